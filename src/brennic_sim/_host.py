@@ -1,0 +1,131 @@
+"""State shared by every simulated host member: the journal, configured failures and answers,
+referenced assemblies, COM counters and per-thread objects."""
+
+import collections
+import sys
+import threading
+
+Call = collections.namedtuple("Call", "name args thread")
+
+
+class _Configured:
+    """A configured failure or answer, used `remaining` more times (None: until reset)."""
+
+    __slots__ = ("value", "remaining")
+
+    def __init__(self, value, remaining):
+        self.value = value
+        self.remaining = remaining
+
+
+def _take(table, name):
+    """Pop one use of the entry configured for `name`; return (found, value)."""
+    entry = table.get(name)
+    if entry is None:
+        return False, None
+    if entry.remaining is not None:
+        entry.remaining -= 1
+        if entry.remaining <= 0:
+            del table[name]
+    return True, entry.value
+
+
+def _check_times(times):
+    if times is not None and (not isinstance(times, int) or isinstance(times, bool) or times < 1):
+        raise ValueError("times must be None or a positive int, got %r" % (times,))
+
+
+def _is_brennic_namespace(module_name):
+    return module_name == "Brennic" or module_name.startswith("Brennic.")
+
+
+class Host:
+    def __init__(self):
+        self._lock = threading.RLock()
+        self.journal = []
+        self.settings = {}
+        self._failures = {}
+        self._answers = {}
+        # assembly name (e.g. "Brennic.SDK") -> absolute path of the referenced assembly file
+        self.assemblies = {}
+        self.installation = None
+        self._com = {}
+        # thread ident -> System.Threading.Thread object (see system.py)
+        self.threads = {}
+
+    # -- journal -----------------------------------------------------------------
+    def enter(self, name, *args):
+        """Record Call(name, args, thread_ident) and raise the failure configured for `name`, if any."""
+        with self._lock:
+            self.journal.append(Call(name, args, threading.get_ident()))
+            found, exc = _take(self._failures, name)
+        if found:
+            if isinstance(exc, type):
+                exc = exc("simulated failure of %s" % name)
+            raise exc
+
+    def result(self, name, value):
+        """Return the answer configured for `name` if one is set, else `value`."""
+        with self._lock:
+            found, answer = _take(self._answers, name)
+        return answer if found else value
+
+    def calls(self, name):
+        with self._lock:
+            return [call.args for call in self.journal if call.name == name]
+
+    def names(self):
+        with self._lock:
+            return [call.name for call in self.journal]
+
+    def clear_journal(self):
+        with self._lock:
+            del self.journal[:]
+
+    # -- configuration -----------------------------------------------------------
+    def fail(self, name, exc, times=None):
+        if not (isinstance(exc, BaseException)
+                or (isinstance(exc, type) and issubclass(exc, BaseException))):
+            raise TypeError("exc must be an exception instance or class, got %r" % (exc,))
+        _check_times(times)
+        with self._lock:
+            self._failures[name] = _Configured(exc, times)
+
+    def answer(self, name, value, times=None):
+        _check_times(times)
+        with self._lock:
+            self._answers[name] = _Configured(value, times)
+
+    # -- COM apartment counters ----------------------------------------------------
+    def com_add(self, delta):
+        """Add `delta` to the calling thread's COM initialisation count."""
+        ident = threading.get_ident()
+        with self._lock:
+            self._com[ident] = self._com.get(ident, 0) + delta
+
+    def com_balance(self):
+        """{thread_ident: CoInitialize calls minus CoUninitialize calls} for every thread that made one."""
+        with self._lock:
+            return dict(self._com)
+
+    # -- reset -------------------------------------------------------------------
+    def reset(self):
+        with self._lock:
+            del self.journal[:]
+            self.settings.clear()
+            self._failures.clear()
+            self._answers.clear()
+            self.assemblies.clear()
+            self.installation = None
+            self._com.clear()
+            self.threads.clear()
+            forget_brennic_namespaces()
+
+
+def forget_brennic_namespaces():
+    """Drop the Brennic.* modules so they must be referenced and imported again."""
+    for module_name in [m for m in list(sys.modules) if _is_brennic_namespace(m)]:
+        sys.modules.pop(module_name, None)
+
+
+host = Host()
