@@ -1,0 +1,53 @@
+# Shared set-up for the run and test commands: finds the interpreters, makes
+# the virtual environments and builds the module into them. Sourced, not run.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+
+find_cpython310() {
+    local candidate
+    for candidate in "${BRENNIC_PYTHON:-}" python3.10 \
+        "${PYENV_ROOT:-$HOME/.pyenv}/versions/3.10.13/bin/python3.10" \
+        /usr/bin/python3.10 /usr/local/bin/python3.10; do
+        [ -n "$candidate" ] || continue
+        if command -v "$candidate" >/dev/null 2>&1 \
+            && "$candidate" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 10))' 2>/dev/null; then
+            command -v "$candidate"
+            return 0
+        fi
+    done
+    # pyenv may know another 3.10 release.
+    if command -v pyenv >/dev/null 2>&1; then
+        local version
+        version="$(pyenv versions --bare 2>/dev/null | grep -E '^3\.10\.[0-9]+$' | tail -n 1 || true)"
+        if [ -n "$version" ]; then
+            echo "$(pyenv root)/versions/$version/bin/python3.10"
+            return 0
+        fi
+    fi
+    echo "error: CPython 3.10 not found; install it (for example 'pyenv install 3.10') or set BRENNIC_PYTHON" >&2
+    return 1
+}
+
+# make_venv DIR PYTHON: a virtual environment with the build and test tools.
+make_venv() {
+    local venv="$1" python="$2"
+    if [ ! -x "$venv/bin/python" ]; then
+        "$python" -m venv "$venv"
+    fi
+    local stamp="$venv/.brennic-tools"
+    local wanted="pip scikit-build-core cmake ninja pytest mypy"
+    if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$wanted" ]; then
+        "$venv/bin/python" -m pip install --quiet --upgrade pip
+        "$venv/bin/python" -m pip install --quiet scikit-build-core cmake ninja pytest mypy
+        echo "$wanted" > "$stamp"
+    fi
+}
+
+# build_into VENV: builds the extension and installs both packages into VENV
+# (incremental: the CMake build folder is kept under build/).
+build_into() {
+    local venv="$1"
+    "$venv/bin/python" -m pip install --quiet --no-build-isolation --no-deps "$ROOT"
+}

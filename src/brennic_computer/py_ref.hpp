@@ -1,0 +1,77 @@
+// Owned references and error propagation for the brennic_core extension.
+//
+// Rules of use:
+// - Every PyObject* that this code owns lives in an OwnedRef. It is released
+//   when the OwnedRef goes out of scope, so an early return or a thrown error
+//   cannot leak it.
+// - OwnedRef::steal(p) takes over a new reference (the result of most C-API
+//   calls); OwnedRef::borrow(p) takes a new reference to a borrowed pointer.
+// - A result handed back to Python leaves through release().
+// - A C-API failure (NULL or -1 with a Python error set) becomes the C++
+//   exception PyErrorSet via require(); the function boundary catches it and
+//   returns NULL with the Python error still set. Nothing is thrown from a
+//   destructor.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <exception>
+#include <utility>
+
+namespace brennic {
+
+// Thrown when a Python error is set and must travel up to the boundary.
+struct PyErrorSet : std::exception {
+    const char* what() const noexcept override { return "a Python error is set"; }
+};
+
+class OwnedRef {
+public:
+    OwnedRef() noexcept = default;
+    OwnedRef(const OwnedRef& other) noexcept : ptr_(other.ptr_) { Py_XINCREF(ptr_); }
+    OwnedRef(OwnedRef&& other) noexcept : ptr_(other.ptr_) { other.ptr_ = nullptr; }
+    ~OwnedRef() { Py_XDECREF(ptr_); }
+
+    OwnedRef& operator=(OwnedRef other) noexcept {
+        std::swap(ptr_, other.ptr_);
+        return *this;
+    }
+
+    static OwnedRef steal(PyObject* p) noexcept { return OwnedRef(p); }
+    static OwnedRef borrow(PyObject* p) noexcept {
+        Py_XINCREF(p);
+        return OwnedRef(p);
+    }
+    static OwnedRef none() noexcept { return borrow(Py_None); }
+
+    PyObject* get() const noexcept { return ptr_; }
+    PyObject* release() noexcept {
+        PyObject* p = ptr_;
+        ptr_ = nullptr;
+        return p;
+    }
+    explicit operator bool() const noexcept { return ptr_ != nullptr; }
+
+private:
+    explicit OwnedRef(PyObject* p) noexcept : ptr_(p) {}
+    PyObject* ptr_ = nullptr;
+};
+
+// Throws PyErrorSet when the C-API call failed (returned NULL).
+inline OwnedRef require(PyObject* result) {
+    if (result == nullptr) throw PyErrorSet();
+    return OwnedRef::steal(result);
+}
+
+// Throws PyErrorSet when an int-returning C-API call failed (returned -1).
+inline int require_status(int status) {
+    if (status < 0) throw PyErrorSet();
+    return status;
+}
+
+// Sets a Python exception of `type` with one message argument and throws.
+[[noreturn]] void raise(PyObject* type, const char* message);
+[[noreturn]] void raise(PyObject* type, PyObject* message);
+
+}  // namespace brennic

@@ -1,0 +1,154 @@
+#include "python_ops.hpp"
+
+#include "module_state.hpp"
+
+#include <vector>
+
+namespace brennic {
+
+void raise(PyObject* type, const char* message) {
+    PyErr_SetString(type, message);
+    throw PyErrorSet();
+}
+
+void raise(PyObject* type, PyObject* message) {
+    // A one-element tuple keeps the message as the single argument, whatever its type.
+    OwnedRef args = tuple({message});
+    PyErr_SetObject(type, args.get());
+    throw PyErrorSet();
+}
+
+OwnedRef global(const char* name) {
+    OwnedRef key = require(PyUnicode_InternFromString(name));
+    PyObject* found = PyDict_GetItemWithError(module_namespace(), key.get());
+    if (found != nullptr) return OwnedRef::borrow(found);
+    if (PyErr_Occurred()) throw PyErrorSet();
+    PyObject* builtins = PyImport_AddModule("builtins");  // borrowed
+    if (builtins == nullptr) throw PyErrorSet();
+    PyObject* value = PyObject_GetAttr(builtins, key.get());
+    if (value != nullptr) return OwnedRef::steal(value);
+    if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_NameError, "name '%U' is not defined", key.get());
+    }
+    throw PyErrorSet();
+}
+
+void set_global(const char* name, PyObject* value) {
+    OwnedRef key = require(PyUnicode_InternFromString(name));
+    require_status(PyDict_SetItem(module_namespace(), key.get(), value));
+}
+
+OwnedRef call_global(const char* name, std::initializer_list<PyObject*> args) {
+    OwnedRef function = global(name);
+    return call(function.get(), args);
+}
+
+OwnedRef str(const char* text) { return require(PyUnicode_FromString(text)); }
+
+OwnedRef integer(long value) { return require(PyLong_FromLong(value)); }
+
+OwnedRef boolean(bool value) { return OwnedRef::borrow(value ? Py_True : Py_False); }
+
+OwnedRef tuple(std::initializer_list<PyObject*> items) {
+    OwnedRef result = require(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
+    Py_ssize_t index = 0;
+    for (PyObject* item : items) {
+        Py_INCREF(item);
+        PyTuple_SET_ITEM(result.get(), index++, item);
+    }
+    return result;
+}
+
+OwnedRef attr(PyObject* object, const char* name) {
+    return require(PyObject_GetAttrString(object, name));
+}
+
+void set_attr(PyObject* object, const char* name, PyObject* value) {
+    require_status(PyObject_SetAttrString(object, name, value));
+}
+
+OwnedRef call(PyObject* callable, std::initializer_list<PyObject*> args) {
+    OwnedRef arguments = tuple(args);
+    return require(PyObject_Call(callable, arguments.get(), nullptr));
+}
+
+OwnedRef call_kw(PyObject* callable, std::initializer_list<PyObject*> args, PyObject* kwargs) {
+    OwnedRef arguments = tuple(args);
+    return require(PyObject_Call(callable, arguments.get(), kwargs));
+}
+
+OwnedRef call_method(PyObject* object, const char* name, std::initializer_list<PyObject*> args) {
+    OwnedRef method = attr(object, name);
+    return call(method.get(), args);
+}
+
+OwnedRef call_module(const char* module, const char* function, std::initializer_list<PyObject*> args) {
+    OwnedRef owner = global(module);
+    return call_method(owner.get(), function, args);
+}
+
+OwnedRef os_path(const char* function, std::initializer_list<PyObject*> args) {
+    OwnedRef os = global("os");
+    OwnedRef path = attr(os.get(), "path");
+    return call_method(path.get(), function, args);
+}
+
+bool is_true(PyObject* object) { return require_status(PyObject_IsTrue(object)) == 1; }
+
+bool equals(PyObject* a, PyObject* b) {
+    OwnedRef result = require(PyObject_RichCompare(a, b, Py_EQ));
+    return is_true(result.get());
+}
+
+bool not_equals(PyObject* a, PyObject* b) {
+    OwnedRef result = require(PyObject_RichCompare(a, b, Py_NE));
+    return is_true(result.get());
+}
+
+bool is_instance(PyObject* object, PyObject* cls) {
+    return require_status(PyObject_IsInstance(object, cls)) == 1;
+}
+
+OwnedRef add(PyObject* a, PyObject* b) { return require(PyNumber_Add(a, b)); }
+
+OwnedRef format(PyObject* object) { return require(PyObject_Format(object, nullptr)); }
+
+OwnedRef join_text(std::initializer_list<PyObject*> parts) {
+    OwnedRef pieces = require(PyList_New(0));
+    for (PyObject* part : parts) {
+        OwnedRef text = PyUnicode_CheckExact(part) ? OwnedRef::borrow(part) : format(part);
+        require_status(PyList_Append(pieces.get(), text.get()));
+    }
+    OwnedRef empty = str("");
+    return require(PyUnicode_Join(empty.get(), pieces.get()));
+}
+
+OwnedRef import_from(const char* module, const char* name) {
+    OwnedRef module_name = str(module);
+    OwnedRef item = str(name);
+    OwnedRef fromlist = tuple({item.get()});
+    OwnedRef imported = require(PyImport_ImportModuleLevelObject(
+        module_name.get(), module_namespace(), nullptr, fromlist.get(), 0));
+    PyObject* value = PyObject_GetAttr(imported.get(), item.get());
+    if (value != nullptr) return OwnedRef::steal(value);
+    if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_ImportError, "cannot import name '%U' from '%U'", item.get(),
+                     module_name.get());
+    }
+    throw PyErrorSet();
+}
+
+void print(std::initializer_list<PyObject*> args) { call_global("print", args); }
+
+void raise_text(PyObject* type, std::initializer_list<PyObject*> parts) {
+    OwnedRef message = join_text(parts);
+    raise(type, message.get());
+}
+
+bool pending_error_is_exception() {
+    return PyErr_ExceptionMatches(PyExc_Exception) != 0;
+}
+
+}  // namespace brennic
