@@ -4,6 +4,7 @@ referenced assemblies, COM counters and per-thread objects."""
 import collections
 import sys
 import threading
+import weakref
 
 Call = collections.namedtuple("Call", "name args thread")
 
@@ -50,8 +51,9 @@ class Host:
         self.assemblies = {}
         self.installation = None
         self._com = {}
-        # thread ident -> System.Threading.Thread object (see system.py)
-        self.threads = {}
+        # Python thread object -> System.Threading.Thread object (see system.py); keyed by the
+        # thread object rather than its ident because idents are reused by later threads
+        self.threads = weakref.WeakKeyDictionary()
 
     # -- journal -----------------------------------------------------------------
     def enter(self, name, *args):
