@@ -6,13 +6,32 @@ namespace brennic {
 namespace {
 
 OwnedRef find_first_file(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "find_first_file");
+    PyObject* directory = args[0];
+    PyObject* ext = args[1];
+    OwnedRef names = call_module("os", "listdir", {directory});
+    OwnedRef iterator = require(PyObject_GetIter(names.get()));
+    while (OwnedRef name = OwnedRef::steal(PyIter_Next(iterator.get()))) {
+        OwnedRef lowered = call_method(name.get(), "lower", {});
+        if (!is_true(call_method(lowered.get(), "endswith", {ext}).get())) continue;
+        OwnedRef path = os_path("join", {directory, name.get()});
+        if (is_true(os_path("isfile", {path.get()}).get())) return path;
+    }
+    if (PyErr_Occurred()) throw PyErrorSet();
+    return str("");
 }
 
 OwnedRef copyDirectoryToTemp(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "copyDirectoryToTemp");
+    OwnedRef temp_root = call_module("tempfile", "gettempdir", {});
+    OwnedRef unique = require(PyObject_Str(call_module("uuid", "uuid4", {}).get()));
+    OwnedRef temp_directory = os_path("join", {temp_root.get(), unique.get()});
+    const bool failed = caught_exception([&] {
+        OwnedRef copytree = attr(global("shutil").get(), "copytree");
+        OwnedRef options = require(PyDict_New());
+        require_status(PyDict_SetItemString(options.get(), "dirs_exist_ok", Py_True));
+        call_kw(copytree.get(), {args[0], temp_directory.get()}, options.get());
+    });
+    if (failed) return str("");
+    return temp_directory;
 }
 
 }  // namespace
