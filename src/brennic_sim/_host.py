@@ -49,6 +49,8 @@ class Host:
         self._answers = {}
         # assembly name (e.g. "Brennic.SDK") -> absolute path of the referenced assembly file
         self.assemblies = {}
+        # native library name (e.g. "Brennic.Norvex") -> path it was initialised from
+        self.libraries = {}
         self.installation = None
         self._com = {}
         # Python thread object -> System.Threading.Thread object (see system.py); keyed by the
@@ -118,6 +120,7 @@ class Host:
             self._failures.clear()
             self._answers.clear()
             self.assemblies.clear()
+            self.libraries.clear()
             self.installation = None
             self._com.clear()
             self.threads.clear()

@@ -1,0 +1,70 @@
+"""A simulated Brennic host for tests: stand-ins for the `clr` bridge, `pythoncom`, the .NET base
+types and the application's assemblies, recording every call in `host.journal`.
+
+Nothing is installed on import. `activate()` puts the stand-in modules into sys.modules and makes the
+Brennic namespaces importable once their assembly is referenced; `install(root)` lays out an
+installation on disk.
+"""
+
+import importlib.util
+import sys
+import threading
+
+from . import assemblies, clr, pythoncom, system
+from ._host import Call, Host, host
+from .core import read_fre_file, read_tarnel_file, write_tarnel_file
+from .installation import Installation, install
+
+__all__ = ["activate", "deactivate", "is_active", "install", "Installation", "host", "Host", "Call",
+           "write_tarnel_file", "read_tarnel_file", "read_fre_file", "ASSEMBLY_FILES"]
+
+ASSEMBLY_FILES = assemblies.ASSEMBLY_FILES
+_activation_lock = threading.Lock()
+
+
+def _stand_ins():
+    modules = {"clr": clr, "pythoncom": pythoncom}
+    modules.update(system.MODULES)
+    return modules
+
+
+def _refuse_to_shadow(name, ours):
+    present = sys.modules.get(name)
+    if present is not None:
+        if present is ours:
+            return
+        raise RuntimeError("a module %r is already imported (%r); the simulated host will not replace it"
+                           % (name, present))
+    try:
+        spec = importlib.util.find_spec(name)
+    except (ImportError, ValueError):
+        spec = None
+    if spec is not None:
+        raise RuntimeError("a real %r module is importable from %s; the simulated host will not shadow it"
+                           % (name, spec.origin))
+
+
+def activate():
+    """Install the stand-in modules and the Brennic namespace finder; return the host."""
+    with _activation_lock:
+        stand_ins = _stand_ins()
+        for name in ("clr", "pythoncom", "System"):
+            _refuse_to_shadow(name, stand_ins[name])
+        sys.modules.update(stand_ins)
+        assemblies.install_finder()
+    return host
+
+
+def deactivate():
+    """Remove what activate() installed, and the Brennic namespace modules. The host's state is kept."""
+    with _activation_lock:
+        for name, module in _stand_ins().items():
+            if sys.modules.get(name) is module:
+                del sys.modules[name]
+        assemblies.remove_finder()
+        from ._host import forget_brennic_namespaces
+        forget_brennic_namespaces()
+
+
+def is_active():
+    return sys.modules.get("clr") is clr and assemblies.finder in sys.meta_path

@@ -1,0 +1,159 @@
+"""Simulated assembly files and the import finder that makes a Brennic namespace importable
+once `clr.AddReference` has loaded the assembly that defines it.
+
+An assembly file is a small UTF-8 text file:
+
+    BRENNIC-SIM-ASSEMBLY 1
+    Assembly: Brennic.SDK
+    Namespace: Brennic.SDK
+    Classes: BrennicApplication, BrennicModule, ...
+    SettingsPath: ...            (SDK only)
+    DataSourcesPath: ...         (SDK only)
+
+The first line tells an assembly from any other file; the other lines are "Key: value".
+"""
+
+import collections
+import importlib
+import importlib.abc
+import importlib.machinery
+import inspect
+import sys
+
+from . import dotnet
+from ._host import host
+
+ASSEMBLY_MARKER = "BRENNIC-SIM-ASSEMBLY 1"
+NORVEX_LIBRARY_FILE = "Brennic.Norvex.lib"
+NORVEX_LIBRARY_MARKER = "BRENNIC-SIM-NATIVE-LIBRARY 1"
+
+# file_name, name, namespace (None: defines none the module imports), implementing module, exported names
+# (None: the implementing module's __all__, else its public classes)
+AssemblySpec = collections.namedtuple("AssemblySpec", "file_name name namespace implementation exports")
+
+ASSEMBLIES = (
+    AssemblySpec("Brennic.SDK.dll", "Brennic.SDK", "Brennic.SDK", "brennic_sim.sdk",
+                 ("BrennicApplication", "SettingsController", "BrennicModule", "BrennicClassInspector")),
+    AssemblySpec("Brennic.Helper.dll", "Brennic.Helper", None, None, ()),
+    AssemblySpec("Brennic.Olvaris.Core.dll", "Brennic.Olvaris.Core", "Brennic.Olvaris.Core", "brennic_sim.core",
+                 ("Model", "Layers", "Layer", "CalculationCode", "PipingCode", "StructureCode", "NorvexLibrary",
+                  "CommandController", "CustomCommand", "Solution")),
+    AssemblySpec("Brennic.Olvaris.Project.dll", "Brennic.Olvaris.Project", "Brennic.Olvaris.Project",
+                 "brennic_sim.project", None),
+    AssemblySpec("Brennic.Norvex.Core.dll", "Brennic.Norvex.Core", "Brennic.Norvex.Core", "brennic_sim.solvers",
+                 ("NorvexSolver", "AnalysisModel")),
+    AssemblySpec("Brennic.Dodiz.Core.dll", "Brennic.Dodiz.Core", "Brennic.Dodiz.Core", "brennic_sim.solvers",
+                 ("DodizSolver", "AnalysisModel")),
+)
+ASSEMBLY_FILES = tuple(spec.file_name for spec in ASSEMBLIES)
+BY_FILE = {spec.file_name: spec for spec in ASSEMBLIES}
+BY_NAME = {spec.name: spec for spec in ASSEMBLIES}
+BY_NAMESPACE = {spec.namespace: spec for spec in ASSEMBLIES if spec.namespace}
+# Packages above the namespaces: importable at any time, empty.
+PARENT_PACKAGES = ("Brennic", "Brennic.Olvaris", "Brennic.Norvex", "Brennic.Dodiz")
+
+AssemblyFile = collections.namedtuple("AssemblyFile", "path name namespace classes properties")
+
+
+def exported_names(spec):
+    """The names the namespace of `spec` offers; empty when its implementation cannot be imported."""
+    if spec.implementation is None:
+        return ()
+    if spec.exports is not None:
+        return spec.exports
+    try:
+        module = importlib.import_module(spec.implementation)
+    except ImportError:
+        return ()
+    names = getattr(module, "__all__", None)
+    if names is None:
+        names = [name for name, value in vars(module).items()
+                 if not name.startswith("_") and inspect.isclass(value)
+                 and value.__module__ in (spec.implementation, spec.namespace)]
+    return tuple(names)
+
+
+def assembly_text(spec, **properties):
+    lines = [ASSEMBLY_MARKER, "Assembly: " + spec.name]
+    if spec.namespace:
+        lines.append("Namespace: " + spec.namespace)
+    lines.append("Classes: " + ", ".join(exported_names(spec)))
+    lines.extend("%s: %s" % item for item in properties.items())
+    return "\n".join(lines) + "\n"
+
+
+def write_assembly_file(path, spec, **properties):
+    with open(path, "w", encoding="utf-8", newline="\n") as stream:
+        stream.write(assembly_text(spec, **properties))
+
+
+def read_assembly_file(path):
+    """Parse an assembly file; raise System.BadImageFormatException for any other file."""
+    try:
+        with open(path, "r", encoding="utf-8") as stream:
+            text = stream.read()
+    except UnicodeDecodeError:
+        text = ""
+    lines = text.splitlines()
+    if not lines or lines[0] != ASSEMBLY_MARKER:
+        raise dotnet.BadImageFormatException(
+            "Could not load file or assembly '%s'. The module was expected to contain an assembly manifest." % path)
+    properties = {}
+    for line in lines[1:]:
+        key, separator, value = line.partition(": ")
+        if separator:
+            properties[key] = value
+    name = properties.pop("Assembly", None)
+    if not name:
+        raise dotnet.BadImageFormatException("Assembly file '%s' names no assembly." % path)
+    classes = tuple(c.strip() for c in properties.pop("Classes", "").split(",") if c.strip())
+    return AssemblyFile(path, name, properties.pop("Namespace", None), classes, properties)
+
+
+def is_referenced(namespace):
+    spec = BY_NAMESPACE.get(namespace)
+    return spec is not None and spec.name in host.assemblies
+
+
+class BrennicNamespaceFinder(importlib.abc.MetaPathFinder, importlib.abc.Loader):
+    """Serves the Brennic packages, and each namespace once its assembly has been referenced."""
+
+    def find_spec(self, fullname, path=None, target=None):
+        if fullname in PARENT_PACKAGES:
+            return importlib.machinery.ModuleSpec(fullname, self, is_package=True)
+        if fullname not in BY_NAMESPACE:
+            return None
+        if not is_referenced(fullname):
+            raise ModuleNotFoundError(
+                "No module named '%s' (reference %s with clr.AddReference first)"
+                % (fullname, BY_NAMESPACE[fullname].file_name), name=fullname)
+        return importlib.machinery.ModuleSpec(fullname, self)
+
+    def create_module(self, spec):
+        return None
+
+    def exec_module(self, module):
+        name = module.__name__
+        if name in PARENT_PACKAGES:
+            module.__path__ = []
+            return
+        spec = BY_NAMESPACE[name]
+        implementation = importlib.import_module(spec.implementation)
+        for export in exported_names(spec):
+            try:
+                setattr(module, export, getattr(implementation, export))
+            except AttributeError:
+                pass    # a type whose implementation is not available yet
+
+
+finder = BrennicNamespaceFinder()
+
+
+def install_finder():
+    if finder not in sys.meta_path:
+        sys.meta_path.insert(0, finder)
+
+
+def remove_finder():
+    while finder in sys.meta_path:
+        sys.meta_path.remove(finder)
