@@ -1,0 +1,370 @@
+"""The simulated host's frame: activation, assembly references, namespaces, journal and
+configured answers, System types, COM counters, settings and installation layout."""
+
+import importlib
+import importlib.util
+import json
+import os
+import sys
+import threading
+
+import pytest
+
+import brennic_sim
+from brennic_sim import dotnet
+
+
+def run_in_thread(function):
+    result = {}
+
+    def target():
+        try:
+            result["value"] = function()
+        except BaseException as exc:  # handed back to the test's thread
+            result["error"] = exc
+
+    worker = threading.Thread(target=target)
+    worker.start()
+    worker.join()
+    if "error" in result:
+        raise result["error"]
+    return result.get("value"), worker.ident
+
+
+# -- activation ---------------------------------------------------------------------------------
+
+def test_activate_installs_stand_ins_and_deactivate_removes_them(host):
+    assert brennic_sim.activate() is host is brennic_sim.host
+    import clr
+    import pythoncom
+    from System.IO import FileNotFoundException
+    from System.Windows import Point
+    assert clr is brennic_sim.clr and pythoncom is brennic_sim.pythoncom
+    assert issubclass(FileNotFoundException, Exception) and Point is brennic_sim.system.Point
+    brennic_sim.deactivate()
+    try:
+        assert not brennic_sim.is_active()
+        for name in ("clr", "pythoncom", "System", "System.IO"):
+            assert name not in sys.modules
+        with pytest.raises(ModuleNotFoundError):
+            importlib.import_module("clr")
+    finally:
+        brennic_sim.activate()
+    assert brennic_sim.is_active()
+
+
+@pytest.mark.parametrize("name", ["clr", "pythoncom"])
+@pytest.mark.parametrize("how", ["on sys.path", "already imported"])
+def test_activate_refuses_to_shadow_a_real_module(host, tmp_path, monkeypatch, name, how):
+    brennic_sim.deactivate()
+    try:
+        if how == "on sys.path":
+            (tmp_path / (name + ".py")).write_text("REAL = True\n")
+            monkeypatch.syspath_prepend(str(tmp_path))
+            importlib.invalidate_caches()
+        else:
+            monkeypatch.setitem(sys.modules, name, type(sys)(name))
+        with pytest.raises(RuntimeError, match=name):
+            brennic_sim.activate()
+        assert sys.modules.get("clr") is not brennic_sim.clr
+        assert "System" not in sys.modules
+    finally:
+        monkeypatch.undo()
+        importlib.invalidate_caches()
+        brennic_sim.activate()
+
+
+# -- clr.AddReference and the namespaces ---------------------------------------------------------
+
+def test_add_reference_accepts_the_base_library_by_name(host):
+    import clr
+    assembly = clr.AddReference("mscorlib")
+    assert assembly.FullName == "mscorlib"
+    assert host.calls("clr.AddReference") == [("mscorlib",)]
+
+
+@pytest.mark.parametrize("make, error", [
+    (lambda d: os.path.join(d, "missing.dll"), dotnet.FileNotFoundException),
+    (lambda d: "System.Windows", dotnet.FileNotFoundException),
+    (lambda d: d, dotnet.FileNotFoundException),
+    (lambda d: _write(d, "plain.dll", b"just some text\n"), dotnet.BadImageFormatException),
+    (lambda d: _write(d, "binary.dll", b"MZ\x90\x00\xff\xfe"), dotnet.BadImageFormatException),
+    (lambda d: _write(d, "empty.dll", b""), dotnet.BadImageFormatException),
+])
+def test_add_reference_rejects_what_is_not_an_assembly(host, tmp_path, make, error):
+    import clr
+    with pytest.raises(error):
+        clr.AddReference(make(str(tmp_path)))
+    assert host.assemblies == {}
+
+
+def _write(directory, name, data):
+    path = os.path.join(directory, name)
+    with open(path, "wb") as stream:
+        stream.write(data)
+    return path
+
+
+def test_namespace_becomes_importable_only_after_its_assembly_is_referenced(site):
+    import clr
+    import Brennic.Olvaris  # the parent packages are always there
+    with pytest.raises(ModuleNotFoundError):
+        importlib.import_module("Brennic.Olvaris.Core")
+    clr.AddReference(site.files["Brennic.SDK.dll"])
+    with pytest.raises(ModuleNotFoundError):
+        importlib.import_module("Brennic.Olvaris.Core")
+
+    clr.AddReference(site.files["Brennic.Olvaris.Core.dll"])
+    from Brennic.Olvaris.Core import Model, PipingCode
+    assert Model is brennic_sim.core.Model and PipingCode is brennic_sim.core.PipingCode
+    assert brennic_sim.host.assemblies["Brennic.Olvaris.Core"] == site.files["Brennic.Olvaris.Core.dll"]
+
+    brennic_sim.host.reset()
+    assert not [name for name in sys.modules if name.startswith("Brennic.")]
+    with pytest.raises(ModuleNotFoundError):
+        importlib.import_module("Brennic.Olvaris.Core")
+
+
+def test_each_namespace_offers_its_own_types(referenced):
+    sdk = importlib.import_module("Brennic.SDK")
+    norvex = importlib.import_module("Brennic.Norvex.Core")
+    dodiz = importlib.import_module("Brennic.Dodiz.Core")
+    assert sdk.BrennicModule.Olvaris.name == "Olvaris" and not hasattr(sdk.BrennicModule, "All")
+    assert hasattr(norvex, "NorvexSolver") and not hasattr(norvex, "DodizSolver")
+    assert hasattr(dodiz, "DodizSolver") and not hasattr(dodiz, "NorvexSolver")
+    inspector_present = importlib.util.find_spec("brennic_sim.inspector") is not None
+    assert hasattr(sdk, "BrennicClassInspector") == inspector_present
+
+
+def test_assembly_file_records_name_classes_and_settings_paths(site):
+    sdk = brennic_sim.assemblies.read_assembly_file(site.files["Brennic.SDK.dll"])
+    core = brennic_sim.assemblies.read_assembly_file(site.files["Brennic.Olvaris.Core.dll"])
+    helper = brennic_sim.assemblies.read_assembly_file(site.files["Brennic.Helper.dll"])
+    assert (sdk.name, sdk.namespace) == ("Brennic.SDK", "Brennic.SDK")
+    assert sdk.properties == {"SettingsPath": site.settings_path, "DataSourcesPath": site.data_sources_path}
+    assert "Model" in core.classes and "PipingCode" in core.classes
+    assert helper.namespace is None and helper.classes == ()
+
+
+# -- journal, failures and answers ----------------------------------------------------------------
+
+def test_journal_records_name_arguments_and_thread(host):
+    from System.Windows import Point
+    Point(1, 2.5)
+    _, worker = run_in_thread(lambda: Point(3, 4))
+    assert host.journal == [brennic_sim.Call("Point", (1, 2.5), threading.get_ident()),
+                            brennic_sim.Call("Point", (3, 4), worker)]
+    assert host.names() == ["Point", "Point"] and host.calls("Point") == [(1, 2.5), (3, 4)]
+    host.clear_journal()
+    assert host.journal == []
+
+
+@pytest.mark.parametrize("configured", [dotnet.InvalidOperationException, dotnet.InvalidOperationException("boom")])
+def test_configured_failure_is_raised_and_still_recorded(host, configured):
+    import pythoncom
+    host.fail("pythoncom.CoInitialize", configured)
+    with pytest.raises(dotnet.InvalidOperationException) as caught:
+        pythoncom.CoInitialize()
+    if isinstance(configured, BaseException):
+        assert caught.value is configured
+    else:
+        assert "pythoncom.CoInitialize" in str(caught.value)
+    assert host.names() == ["pythoncom.CoInitialize"]
+    assert host.com_balance() == {}      # the failed call counted nothing
+
+
+def test_failures_and_answers_count_down(host):
+    import pythoncom
+    host.fail("pythoncom.CoInitialize", RuntimeError, times=2)
+    host.answer("pythoncom.CoUninitialize", None, times=1)
+    host.answer("pythoncom.CoUninitialize", "first", times=1)
+    for _ in range(2):
+        with pytest.raises(RuntimeError):
+            pythoncom.CoInitialize()
+    assert pythoncom.CoInitialize() is None
+    assert pythoncom.CoUninitialize() == "first"
+    assert pythoncom.CoUninitialize() is None
+
+
+def test_reset_forgets_configuration_and_state(site):
+    import clr
+    import pythoncom
+    host = brennic_sim.host
+    host.fail("Point", RuntimeError)
+    host.answer("clr.AddReference", "answered")
+    host.settings[("NORVEX", "SOLVER PATH")] = "x"
+    pythoncom.CoInitialize()
+    host.reset()
+    assert (host.journal, host.settings, host.assemblies, host.com_balance(), host.installation) == \
+        ([], {}, {}, {}, None)
+    from System.Windows import Point
+    Point(0, 0)
+    assert clr.AddReference("mscorlib").FullName == "mscorlib"
+
+
+@pytest.mark.parametrize("exc, times, error", [
+    ("boom", None, TypeError), (int, None, TypeError), (RuntimeError, 0, ValueError), (RuntimeError, True, ValueError),
+])
+def test_fail_rejects_bad_configuration(host, exc, times, error):
+    with pytest.raises(error):
+        host.fail("Point", exc, times)
+
+
+# -- System types, threads and COM -----------------------------------------------------------------
+
+def test_each_thread_has_its_own_cultures_starting_french(host):
+    from System.Globalization import CultureInfo
+    from System.Threading import Thread
+    english = CultureInfo("en-US")
+    Thread.CurrentThread.CurrentCulture = english
+    Thread.CurrentThread.CurrentUICulture = english
+    assert Thread.CurrentThread.CurrentCulture.Name == "en-US"
+
+    def cultures():
+        thread = Thread.CurrentThread
+        return thread.CurrentCulture.Name, thread.CurrentUICulture.Name
+
+    assert run_in_thread(cultures)[0] == ("fr-FR", "fr-FR")
+    assert run_in_thread(cultures)[0] == ("fr-FR", "fr-FR")   # a later thread does not inherit
+    assert host.calls("Thread.CurrentCulture") == [(english,)]
+    assert host.calls("Thread.CurrentUICulture") == [(english,)]
+    host.reset()
+    assert Thread.CurrentThread.CurrentCulture.Name == "fr-FR"
+
+
+@pytest.mark.parametrize("value, error", [(None, dotnet.ArgumentException), ("en-US", TypeError)])
+def test_culture_setter_rejects_what_is_not_a_culture(host, value, error):
+    from System.Threading import Thread
+    with pytest.raises(error):
+        Thread.CurrentThread.CurrentCulture = value
+    assert Thread.CurrentThread.CurrentCulture.Name == "fr-FR"
+
+
+@pytest.mark.parametrize("name, error", [("en US", dotnet.CultureNotFoundException), (7, TypeError)])
+def test_culture_rejects_bad_names(host, name, error):
+    from System.Globalization import CultureInfo
+    with pytest.raises(error):
+        CultureInfo(name)
+    assert CultureInfo("").Name == ""
+
+
+def test_point_holds_floats_and_rejects_non_numbers(host):
+    from System.Windows import Point
+    point = Point(810, 340)
+    assert (point.X, point.Y) == (810.0, 340.0) and isinstance(point.X, float)
+    for bad in ("1", None, True):
+        with pytest.raises(TypeError):
+            Point(bad, 0)
+
+
+def test_com_counters_are_kept_per_thread(host):
+    import pythoncom
+
+    def init_twice_release_once():
+        pythoncom.CoInitialize()
+        pythoncom.CoInitialize()
+        pythoncom.CoUninitialize()
+
+    _, worker = run_in_thread(init_twice_release_once)
+    pythoncom.CoInitialize()
+    pythoncom.CoUninitialize()
+    assert host.com_balance() == {worker: 1, threading.get_ident(): 0}
+    assert [call.thread for call in host.journal][:3] == [worker] * 3
+
+
+# -- settings and installation ------------------------------------------------------------------------
+
+def settings_controller():
+    from Brennic.SDK import BrennicApplication
+    return BrennicApplication().GetSettingsController()
+
+
+def test_settings_controller_reads_the_installation_settings(referenced):
+    controller = settings_controller()
+    expected = {("NORVEX", "MAX FIELD LENGTH"): "20", ("NORVEX", "ROTATION UNITS"): "Degrees",
+                ("NORVEX", "GENERATE RESTRAINTS INLINE"): "1", ("NORVEX", "GENERATE DLCS INLINE"): "0",
+                ("NORVEX", "GENERATE INDI INLINE"): "1", ("OLVARIS", "USE IMPERIAL NOTATION"): "0",
+                ("NORVEX", "SOLVER PATH"): referenced.norvex_path,
+                ("DODIZ", "WINDOWS SOLVER PATH"): referenced.dodiz_path,
+                ("NORVEX", "USE IMPERIAL NOTATION"): None, ("Norvex", "MAX FIELD LENGTH"): None}
+    assert {key: controller.GetSettingValue(*key) for key in expected} == expected
+
+
+def test_settings_controller_prefers_host_settings_and_rereads_the_file(referenced):
+    controller = settings_controller()
+    brennic_sim.host.settings[("NORVEX", "MAX FIELD LENGTH")] = 1.5
+    with open(referenced.settings_path, encoding="utf-8") as stream:
+        document = json.load(stream)
+    brennic_sim.installation.merge_settings(document, {("NORVEX", "ROTATION UNITS"): "Milliradians"})
+    brennic_sim.installation.write_json(referenced.settings_path, document)
+    assert controller.GetSettingValue("NORVEX", "MAX FIELD LENGTH") == 1.5
+    assert controller.GetSettingValue("NORVEX", "ROTATION UNITS") == "Milliradians"
+
+
+def test_settings_controller_can_be_answered_absent(referenced):
+    from Brennic.SDK import BrennicApplication
+    brennic_sim.host.answer("BrennicApplication.GetSettingsController", None)
+    assert BrennicApplication().GetSettingsController() is None
+
+
+def test_installation_layout(site):
+    assert site.directory == os.path.join(site.root, "Brennic", "Olvaris 2026.1")
+    assert site.extensions == os.path.join(site.directory, "Extensions")
+    assert site.settings_path == os.path.join(site.root, "ProgramData", "Brennic", "Olvaris", "Settings",
+                                              "Olvaris.settings")
+    for path in (site.extensions, site.data_directory, site.projects_directory):
+        assert os.path.isdir(path)
+    for path in (site.settings_path, site.data_sources_path, site.dodiz_path, site.norvex_path):
+        assert os.path.isfile(path)
+    assert sorted(site.files) == sorted(brennic_sim.ASSEMBLY_FILES + ("Brennic.Norvex.lib",))
+    assert all(os.path.dirname(path) == site.extensions for path in site.files.values())
+    with open(site.data_sources_path, "rb") as stream:
+        data = stream.read()
+    assert not data.startswith(b"\xef\xbb\xbf")
+    assert json.loads(data.decode("utf-8")) == {"CurrentDatasDirectory": site.data_directory,
+                                                "CurrentProjectsDirectory": site.projects_directory, "Version": 1}
+    assert brennic_sim.host.installation is site
+
+
+def test_installation_options(host, tmp_path):
+    site = brennic_sim.install(
+        str(tmp_path), configure_module=False, dodiz=False, norvex_lib=False, bom=True,
+        assemblies=["Brennic.SDK.dll", "Brennic.Helper.dll"], in_installation_folder=["Brennic.Helper.dll"],
+        settings={("NORVEX", "MAX FIELD LENGTH"): "12", ("NORVEX", "GENERATE DLCS INLINE"): None,
+                  ("KESTRAND", "UNITS"): "SI"})
+    assert site.dodiz_path == "" and not os.path.exists(os.path.join(tmp_path, "Solvers", "dodiz.exe"))
+    assert site.files == {"Brennic.SDK.dll": os.path.join(site.extensions, "Brennic.SDK.dll"),
+                          "Brennic.Helper.dll": os.path.join(site.directory, "Brennic.Helper.dll")}
+    with open(site.settings_path, "rb") as stream:
+        assert stream.read(3) == b"\xef\xbb\xbf"
+    document = brennic_sim.installation.read_settings(site.settings_path)
+    find = brennic_sim.installation.find_setting
+    assert find(document, "DODIZ", "WINDOWS SOLVER PATH") == ""
+    assert find(document, "NORVEX", "MAX FIELD LENGTH") == "12"
+    assert find(document, "NORVEX", "GENERATE DLCS INLINE") is None
+    assert find(document, "KESTRAND", "UNITS") == "SI"
+
+
+def test_installation_without_extensions_folder_writes_only_installation_folder_files(host, tmp_path):
+    site = brennic_sim.install(str(tmp_path), configure_module=False, extensions=False,
+                               in_installation_folder=["Brennic.SDK.dll", "Brennic.Norvex.lib"])
+    assert not os.path.exists(site.extensions)
+    assert sorted(site.files) == ["Brennic.Norvex.lib", "Brennic.SDK.dll"]
+    assert all(os.path.dirname(path) == site.directory for path in site.files.values())
+
+
+@pytest.mark.parametrize("options", [{"assemblies": ["Brennic.Missing.dll"]},
+                                     {"in_installation_folder": ["brennic.sdk.dll"]}])
+def test_installation_rejects_unknown_file_names(host, tmp_path, options):
+    with pytest.raises(ValueError):
+        brennic_sim.install(str(tmp_path), configure_module=False, **options)
+
+
+def test_install_points_the_module_at_its_settings_files(host, tmp_path, monkeypatch):
+    # A stand-in for the scripting module, so the test does not depend on the built extension.
+    package, core = type(sys)("brennic_computer"), type(sys)("brennic_computer.brennic_core")
+    package.brennic_core = core
+    monkeypatch.setitem(sys.modules, "brennic_computer", package)
+    monkeypatch.setitem(sys.modules, "brennic_computer.brennic_core", core)
+    site = brennic_sim.install(str(tmp_path))
+    assert (core._settingsPath_, core._dataSourcesPath_) == (site.settings_path, site.data_sources_path)
