@@ -12,6 +12,7 @@ import pytest
 
 import brennic_sim
 from brennic_sim import dotnet
+from sim_fixtures import host, referenced, site  # noqa: F401 (fixtures)
 
 
 def run_in_thread(function):

@@ -1,4 +1,4 @@
-"""Fixtures for the simulator's own tests: the host active and reset around each test,
+"""Fixtures for the simulator's own tests (imported by name: a conftest here would hide the suite's own):
 an installation on disk, assemblies referenced."""
 
 import pytest
