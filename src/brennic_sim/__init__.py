@@ -36,12 +36,12 @@ def _refuse_to_shadow(name, ours):
         raise RuntimeError("a module %r is already imported (%r); the simulated host will not replace it"
                            % (name, present))
     try:
-        spec = importlib.util.find_spec(name)
+        found = importlib.util.find_spec(name)
     except (ImportError, ValueError):
-        spec = None
-    if spec is not None:
+        found = None
+    if found is not None:
         raise RuntimeError("a real %r module is importable from %s; the simulated host will not shadow it"
-                           % (name, spec.origin))
+                           % (name, found.origin))
 
 
 def activate():

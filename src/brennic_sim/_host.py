@@ -44,6 +44,9 @@ class Host:
     def __init__(self):
         self._lock = threading.RLock()
         self.journal = []
+        # False stops journal growth (e.g. while a call is repeated for a leak check); failures and
+        # answers still apply
+        self.recording = True
         self.settings = {}
         self._failures = {}
         self._answers = {}
@@ -61,7 +64,8 @@ class Host:
     def enter(self, name, *args):
         """Record Call(name, args, thread_ident) and raise the failure configured for `name`, if any."""
         with self._lock:
-            self.journal.append(Call(name, args, threading.get_ident()))
+            if self.recording:
+                self.journal.append(Call(name, args, threading.get_ident()))
             found, exc = _take(self._failures, name)
         if found:
             if isinstance(exc, type):
@@ -116,6 +120,7 @@ class Host:
     def reset(self):
         with self._lock:
             del self.journal[:]
+            self.recording = True
             self.settings.clear()
             self._failures.clear()
             self._answers.clear()

@@ -29,62 +29,62 @@ NORVEX_LIBRARY_MARKER = "BRENNIC-SIM-NATIVE-LIBRARY 1"
 
 # file_name, name, namespace (None: defines none the module imports), implementing module, exported names
 # (None: the implementing module's __all__, else its public classes)
-AssemblySpec = collections.namedtuple("AssemblySpec", "file_name name namespace implementation exports")
+AssemblyEntry = collections.namedtuple("AssemblyEntry", "file_name name namespace implementation exports")
 
 ASSEMBLIES = (
-    AssemblySpec("Brennic.SDK.dll", "Brennic.SDK", "Brennic.SDK", "brennic_sim.sdk",
+    AssemblyEntry("Brennic.SDK.dll", "Brennic.SDK", "Brennic.SDK", "brennic_sim.sdk",
                  ("BrennicApplication", "SettingsController", "BrennicModule", "BrennicClassInspector")),
-    AssemblySpec("Brennic.Helper.dll", "Brennic.Helper", None, None, ()),
-    AssemblySpec("Brennic.Olvaris.Core.dll", "Brennic.Olvaris.Core", "Brennic.Olvaris.Core", "brennic_sim.core",
+    AssemblyEntry("Brennic.Helper.dll", "Brennic.Helper", None, None, ()),
+    AssemblyEntry("Brennic.Olvaris.Core.dll", "Brennic.Olvaris.Core", "Brennic.Olvaris.Core", "brennic_sim.core",
                  ("Model", "Layers", "Layer", "CalculationCode", "PipingCode", "StructureCode", "NorvexLibrary",
                   "CommandController", "CustomCommand", "Solution")),
-    AssemblySpec("Brennic.Olvaris.Project.dll", "Brennic.Olvaris.Project", "Brennic.Olvaris.Project",
+    AssemblyEntry("Brennic.Olvaris.Project.dll", "Brennic.Olvaris.Project", "Brennic.Olvaris.Project",
                  "brennic_sim.project", None),
-    AssemblySpec("Brennic.Norvex.Core.dll", "Brennic.Norvex.Core", "Brennic.Norvex.Core", "brennic_sim.solvers",
+    AssemblyEntry("Brennic.Norvex.Core.dll", "Brennic.Norvex.Core", "Brennic.Norvex.Core", "brennic_sim.solvers",
                  ("NorvexSolver", "AnalysisModel")),
-    AssemblySpec("Brennic.Dodiz.Core.dll", "Brennic.Dodiz.Core", "Brennic.Dodiz.Core", "brennic_sim.solvers",
+    AssemblyEntry("Brennic.Dodiz.Core.dll", "Brennic.Dodiz.Core", "Brennic.Dodiz.Core", "brennic_sim.solvers",
                  ("DodizSolver", "AnalysisModel")),
 )
-ASSEMBLY_FILES = tuple(spec.file_name for spec in ASSEMBLIES)
-BY_FILE = {spec.file_name: spec for spec in ASSEMBLIES}
-BY_NAME = {spec.name: spec for spec in ASSEMBLIES}
-BY_NAMESPACE = {spec.namespace: spec for spec in ASSEMBLIES if spec.namespace}
+ASSEMBLY_FILES = tuple(entry.file_name for entry in ASSEMBLIES)
+BY_FILE = {entry.file_name: entry for entry in ASSEMBLIES}
+BY_NAME = {entry.name: entry for entry in ASSEMBLIES}
+BY_NAMESPACE = {entry.namespace: entry for entry in ASSEMBLIES if entry.namespace}
 # Packages above the namespaces: importable at any time, empty.
 PARENT_PACKAGES = ("Brennic", "Brennic.Olvaris", "Brennic.Norvex", "Brennic.Dodiz")
 
 AssemblyFile = collections.namedtuple("AssemblyFile", "path name namespace classes properties")
 
 
-def exported_names(spec):
-    """The names the namespace of `spec` offers; empty when its implementation cannot be imported."""
-    if spec.implementation is None:
+def exported_names(entry):
+    """The names the namespace of `entry` offers; empty when its implementation cannot be imported."""
+    if entry.implementation is None:
         return ()
-    if spec.exports is not None:
-        return spec.exports
+    if entry.exports is not None:
+        return entry.exports
     try:
-        module = importlib.import_module(spec.implementation)
+        module = importlib.import_module(entry.implementation)
     except ImportError:
         return ()
     names = getattr(module, "__all__", None)
     if names is None:
         names = [name for name, value in vars(module).items()
                  if not name.startswith("_") and inspect.isclass(value)
-                 and value.__module__ in (spec.implementation, spec.namespace)]
+                 and value.__module__ in (entry.implementation, entry.namespace)]
     return tuple(names)
 
 
-def assembly_text(spec, **properties):
-    lines = [ASSEMBLY_MARKER, "Assembly: " + spec.name]
-    if spec.namespace:
-        lines.append("Namespace: " + spec.namespace)
-    lines.append("Classes: " + ", ".join(exported_names(spec)))
+def assembly_text(entry, **properties):
+    lines = [ASSEMBLY_MARKER, "Assembly: " + entry.name]
+    if entry.namespace:
+        lines.append("Namespace: " + entry.namespace)
+    lines.append("Classes: " + ", ".join(exported_names(entry)))
     lines.extend("%s: %s" % item for item in properties.items())
     return "\n".join(lines) + "\n"
 
 
-def write_assembly_file(path, spec, **properties):
+def write_assembly_file(path, entry, **properties):
     with open(path, "w", encoding="utf-8", newline="\n") as stream:
-        stream.write(assembly_text(spec, **properties))
+        stream.write(assembly_text(entry, **properties))
 
 
 def read_assembly_file(path):
@@ -111,8 +111,8 @@ def read_assembly_file(path):
 
 
 def is_referenced(namespace):
-    spec = BY_NAMESPACE.get(namespace)
-    return spec is not None and spec.name in host.assemblies
+    entry = BY_NAMESPACE.get(namespace)
+    return entry is not None and entry.name in host.assemblies
 
 
 class BrennicNamespaceFinder(importlib.abc.MetaPathFinder, importlib.abc.Loader):
@@ -129,7 +129,7 @@ class BrennicNamespaceFinder(importlib.abc.MetaPathFinder, importlib.abc.Loader)
                 % (fullname, BY_NAMESPACE[fullname].file_name), name=fullname)
         return importlib.machinery.ModuleSpec(fullname, self)
 
-    def create_module(self, spec):
+    def create_module(self, _):
         return None
 
     def exec_module(self, module):
@@ -137,9 +137,9 @@ class BrennicNamespaceFinder(importlib.abc.MetaPathFinder, importlib.abc.Loader)
         if name in PARENT_PACKAGES:
             module.__path__ = []
             return
-        spec = BY_NAMESPACE[name]
-        implementation = importlib.import_module(spec.implementation)
-        for export in exported_names(spec):
+        entry = BY_NAMESPACE[name]
+        implementation = importlib.import_module(entry.implementation)
+        for export in exported_names(entry):
             try:
                 setattr(module, export, getattr(implementation, export))
             except AttributeError:

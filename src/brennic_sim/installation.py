@@ -161,11 +161,11 @@ def install(root, *, dodiz=True, norvex=True, extensions=True, assemblies=None, 
         path = placed(file_name)
         if path is None:
             continue
-        spec = assembly_table.BY_FILE[file_name]
+        entry = assembly_table.BY_FILE[file_name]
         extra = {}
-        if spec.name == "Brennic.SDK":
+        if entry.name == "Brennic.SDK":
             extra = {"SettingsPath": inst.settings_path, "DataSourcesPath": inst.data_sources_path}
-        assembly_table.write_assembly_file(path, spec, **extra)
+        assembly_table.write_assembly_file(path, entry, **extra)
         inst.files[file_name] = path
     library = placed(assembly_table.NORVEX_LIBRARY_FILE) if norvex_lib else None
     if library is not None:

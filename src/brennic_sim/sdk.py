@@ -59,8 +59,12 @@ class BrennicApplication:
 def _recorded_settings_paths():
     sdk_path = host.assemblies.get("Brennic.SDK")
     if sdk_path is not None:
-        properties = assemblies.read_assembly_file(sdk_path).properties
-        return properties.get("SettingsPath"), properties.get("DataSourcesPath")
+        try:
+            properties = assemblies.read_assembly_file(sdk_path).properties
+        except OSError:
+            pass    # the file went away after loading; the loaded assembly stays usable
+        else:
+            return properties.get("SettingsPath"), properties.get("DataSourcesPath")
     if host.installation is not None:
         return host.installation.settings_path, host.installation.data_sources_path
     return None, None

@@ -158,6 +158,12 @@ def test_journal_records_name_arguments_and_thread(host):
     assert host.names() == ["Point", "Point"] and host.calls("Point") == [(1, 2.5), (3, 4)]
     host.clear_journal()
     assert host.journal == []
+    host.recording = False
+    host.fail("Point", RuntimeError, times=1)
+    with pytest.raises(RuntimeError):
+        Point(5, 6)
+    Point(7, 8)
+    assert host.journal == []
 
 
 @pytest.mark.parametrize("configured", [dotnet.InvalidOperationException, dotnet.InvalidOperationException("boom")])
@@ -191,13 +197,19 @@ def test_reset_forgets_configuration_and_state(site):
     import clr
     import pythoncom
     host = brennic_sim.host
+    clr.AddReference(site.files["Brennic.SDK.dll"])
+    clr.AddReference(site.files["Brennic.Olvaris.Core.dll"])
+    from Brennic.Olvaris.Core import NorvexLibrary
+    NorvexLibrary.Initialize(site.files["Brennic.Norvex.lib"])
     host.fail("Point", RuntimeError)
     host.answer("clr.AddReference", "answered")
     host.settings[("NORVEX", "SOLVER PATH")] = "x"
     pythoncom.CoInitialize()
+    host.recording = False
     host.reset()
-    assert (host.journal, host.settings, host.assemblies, host.com_balance(), host.installation) == \
-        ([], {}, {}, {}, None)
+    assert (host.journal, host.settings, host.assemblies, host.libraries, host.com_balance(), host.installation) \
+        == ([], {}, {}, {}, {}, None)
+    assert host.recording is True and not NorvexLibrary.IsInitialized()
     from System.Windows import Point
     Point(0, 0)
     assert clr.AddReference("mscorlib").FullName == "mscorlib"
