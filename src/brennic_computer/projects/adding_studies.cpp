@@ -1,24 +1,55 @@
 #include "../functions.hpp"
 #include "../module_state.hpp"
 #include "../python_ops.hpp"
+#include "project_common.hpp"
 
 namespace brennic {
+
+OwnedRef project_file_of(PyObject* projectDirectory) {
+    OwnedRef name = os_path("basename", {projectDirectory});
+    OwnedRef parts = os_path("splitext", {name.get()});
+    OwnedRef base = require(PyObject_GetItem(parts.get(), integer(0).get()));
+    OwnedRef file_name = add(base.get(), str(".project").get());
+    return os_path("join", {projectDirectory, file_name.get()});
+}
+
 namespace {
 
 OwnedRef addStudy(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "addStudy");
+    PyObject* projectDirectory = args[0];
+    PyObject* studyName = args[1];
+    PyObject* screenWidth = args[2];
+    PyObject* screenheight = args[3];
+    PyObject* module = args[4];
+
+    call_global("load_dll", {str("Brennic.Olvaris.Project.dll").get()});
+    OwnedRef project_view_model_type = import_from("Brennic.Olvaris.Project", "ProjectViewModel");
+    OwnedRef point_type = import_from("System.Windows", "Point");
+    OwnedRef projectFilename = project_file_of(projectDirectory);
+    if (!is_true(os_path("exists", {projectFilename.get()}).get())) return OwnedRef::none();
+
+    OwnedRef projectViewModel = call(project_view_model_type.get(), {Py_None});
+    call_method(projectViewModel.get(), "LoadFromFile", {projectFilename.get()});
+    OwnedRef existing = call_method(projectViewModel.get(), "GetStudy", {studyName});
+    if (!equals(existing.get(), Py_None)) return OwnedRef::none();
+
+    OwnedRef point = screen_point(point_type.get(), screenWidth, screenheight);
+    call_method(projectViewModel.get(), "AddEmptyStudy", {point.get(), module, studyName});
+    return call_method(projectViewModel.get(), "GetStudy", {studyName});
 }
 
-OwnedRef addPipingStudy(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "addPipingStudy");
+// The guarded wrappers hand the host's own application-module member to addStudy.
+OwnedRef add_study_of_kind(Arguments args, Guard guard, const char* kind) {
+    apply_guard(guard);
+    call_global("load_dll", {str("Brennic.SDK.dll").get()});
+    OwnedRef BrennicModule = import_from("Brennic.SDK", "BrennicModule");
+    OwnedRef member = attr(BrennicModule.get(), kind);
+    return call_global("addStudy", {args[0], args[1], args[2], args[3], member.get()});
 }
 
-OwnedRef addStructureStudy(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "addStructureStudy");
-}
+OwnedRef addPipingStudy(Arguments args) { return add_study_of_kind(args, Guard::Olvaris, "Olvaris"); }
+
+OwnedRef addStructureStudy(Arguments args) { return add_study_of_kind(args, Guard::Kestrand, "Kestrand"); }
 
 }  // namespace
 

@@ -6,13 +6,25 @@ namespace brennic {
 namespace {
 
 OwnedRef inspectClass(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "inspectClass");
+    apply_guard(Guard::Plain);
+    // The model classes must be loaded for the inspector to describe them.
+    call_global("load_dll", {str("Brennic.SDK.dll").get()});
+    call_global("load_dll", {str("Brennic.Olvaris.Core.dll").get()});
+    OwnedRef inspector = import_from("Brennic.SDK", "BrennicClassInspector");
+    return call_method(inspector.get(), "ExportObjectToJson", {args[0], args[1]});
 }
 
 OwnedRef findNameSpaceAndAssembly(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "findNameSpaceAndAssembly");
+    apply_guard(Guard::Plain);
+    call_global("load_dll", {str("Brennic.SDK.dll").get()});
+    OwnedRef inspector = import_from("Brennic.SDK", "BrennicClassInspector");
+    OwnedRef value = call_method(inspector.get(), "FindNamespaceAndAssemblyFromClassName",
+                                 {global("_dllPath_").get(), args[0]});
+    // Always a pair, so that callers can unpack it whether or not the class was found.
+    if (equals(value.get(), Py_None)) return tuple({Py_None, Py_None});
+    OwnedRef name_space = attr(value.get(), "Item1");
+    OwnedRef assembly = attr(value.get(), "Item2");
+    return tuple({name_space.get(), assembly.get()});
 }
 
 }  // namespace
