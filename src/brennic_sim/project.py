@@ -89,23 +89,23 @@ class StudyModel:
         return study
 
     @property
-    def Id(self):
+    def Id(self) -> int:
         return self._id
 
     @property
-    def Name(self):
+    def Name(self) -> str:
         return self._name
 
     @property
-    def Kind(self):
+    def Kind(self) -> BrennicModule:
         return BrennicModule[self._kind]
 
     @property
-    def Position(self):
+    def Position(self) -> Point:
         return _make_point(self._x, self._y)
 
     @property
-    def Directory(self):
+    def Directory(self) -> str:
         """The study's own folder inside the project directory."""
         return self._owner._study_directory(self._id)
 
@@ -132,23 +132,23 @@ class ProjectViewModel:
 
     # -- plain reads (not host calls the scripting module makes) ----------------------------------
     @property
-    def ProjectFilename(self):
+    def ProjectFilename(self) -> str:
         return self._filename
 
     @property
-    def Name(self):
+    def Name(self) -> str:
         return self._name
 
     @property
-    def Description(self):
+    def Description(self) -> str:
         return self._description
 
     @property
-    def Studies(self):
+    def Studies(self) -> "StudyModel[]":
         return tuple(self._studies)
 
     @property
-    def CurrentStudy(self):
+    def CurrentStudy(self) -> "StudyModel":
         return self._current
 
     # -- project ----------------------------------------------------------------------------------
