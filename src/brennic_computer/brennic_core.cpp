@@ -63,6 +63,8 @@ PyObject* create_module(PyObject* spec, PyModuleDef* /*def*/) {
         OwnedRef module = require(PyModule_NewObject(name.get()));
         PyObject* dict = PyModule_GetDict(module.get());
         if (dict == nullptr) throw PyErrorSet();
+        // No module docstring (some runtimes leave the entry out of a new module).
+        require_status(PyDict_SetItemString(dict, "__doc__", Py_None));
         copy_spec_attribute(spec, dict, "loader", "__loader__", true);
         copy_spec_attribute(spec, dict, "origin", "__file__", true);
         copy_spec_attribute(spec, dict, "parent", "__package__", true);

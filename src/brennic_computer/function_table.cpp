@@ -159,8 +159,12 @@ PyObject* entry_point(PyObject* /*self*/, PyObject* const* args, Py_ssize_t narg
     }
 }
 
+// The fast-call-with-keywords signature (spelled out: runtimes differ in the
+// constness of the argument vector in their own typedef).
+using FastEntryPoint = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+
 template <std::size_t... Index>
-constexpr std::array<_PyCFunctionFastWithKeywords, sizeof...(Index)> make_entry_points(
+constexpr std::array<FastEntryPoint, sizeof...(Index)> make_entry_points(
     std::index_sequence<Index...>) {
     return {&entry_point<Index>...};
 }
