@@ -30,24 +30,40 @@ find_cpython310() {
     return 1
 }
 
-# make_venv DIR PYTHON: a virtual environment with the build and test tools.
+# find_pypy: Debian's PyPy with its development headers, installed when missing
+# and the package manager is at hand.
+find_pypy() {
+    if ! command -v pypy3 >/dev/null 2>&1 || ! ls -d /usr/include/pypy3* >/dev/null 2>&1; then
+        if command -v apt-get >/dev/null 2>&1 && [ "$(id -u)" = 0 ]; then
+            echo "== installing pypy3 and pypy3-dev" >&2
+            apt-get update -qq >&2 && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq pypy3 pypy3-dev >&2
+        fi
+    fi
+    command -v pypy3
+}
+
+# make_venv DIR PYTHON TOOLS...: a virtual environment with the build and test tools.
 make_venv() {
     local venv="$1" python="$2"
+    shift 2
     if [ ! -x "$venv/bin/python" ]; then
         "$python" -m venv "$venv"
     fi
     local stamp="$venv/.brennic-tools"
-    local wanted="pip scikit-build-core cmake ninja pytest mypy"
+    local wanted="pip scikit-build-core cmake ninja $*"
     if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$wanted" ]; then
         "$venv/bin/python" -m pip install --quiet --upgrade pip
-        "$venv/bin/python" -m pip install --quiet scikit-build-core cmake ninja pytest mypy
+        "$venv/bin/python" -m pip install --quiet scikit-build-core cmake ninja "$@"
         echo "$wanted" > "$stamp"
     fi
 }
 
 # build_into VENV: builds the extension and installs both packages into VENV
-# (incremental: the CMake build folder is kept under build/).
+# (incremental: each interpreter keeps its CMake build folder under build/).
 build_into() {
     local venv="$1"
-    "$venv/bin/python" -m pip install --quiet --no-build-isolation --no-deps "$ROOT"
+    local tag
+    tag="$("$venv/bin/python" -c 'import sys, sysconfig; print(sys.implementation.cache_tag + "-" + sysconfig.get_platform())')"
+    "$venv/bin/python" -m pip install --quiet --no-build-isolation --no-deps \
+        -C "build-dir=$ROOT/build/$tag" "$ROOT"
 }
