@@ -95,7 +95,8 @@ def test_studies(ready, capsys):
 def test_introspection(ready):
     from Brennic.Olvaris.Core import Model
 
-    indent, found, unknown = True, "Model", "NoSuchClass"
+    # Any true value asks for indentation; a private one, since the refcount of True is everybody's.
+    indent, found, unknown = object(), "Model", "NoSuchClass"
     assert_no_leak(lambda: core.inspectClass(Model, indent), Model, indent)
     assert_no_leak(lambda: core.inspectClass(None, indent), indent)
     assert_no_leak(lambda: core.findNameSpaceAndAssembly(found), found)
