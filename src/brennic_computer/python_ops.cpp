@@ -2,7 +2,8 @@
 
 #include "module_state.hpp"
 
-#include <vector>
+#include <string>
+#include <unordered_map>
 
 namespace brennic {
 
@@ -18,8 +19,19 @@ void raise(PyObject* type, PyObject* message) {
     throw PyErrorSet();
 }
 
+PyObject* constant(const char* literal) {
+    // Guarded by the interpreter lock; the entries live as long as the process.
+    static std::unordered_map<std::string, PyObject*> interned;
+    auto found = interned.find(literal);
+    if (found != interned.end()) return found->second;
+    PyObject* text = PyUnicode_InternFromString(literal);
+    if (text == nullptr) throw PyErrorSet();
+    interned.emplace(literal, text);
+    return text;
+}
+
 OwnedRef global(const char* name) {
-    OwnedRef key = require(PyUnicode_InternFromString(name));
+    OwnedRef key = OwnedRef::borrow(constant(name));
     PyObject* found = PyDict_GetItemWithError(module_namespace(), key.get());
     if (found != nullptr) return OwnedRef::borrow(found);
     if (PyErr_Occurred()) throw PyErrorSet();
@@ -35,7 +47,7 @@ OwnedRef global(const char* name) {
 }
 
 void set_global(const char* name, PyObject* value) {
-    OwnedRef key = require(PyUnicode_InternFromString(name));
+    OwnedRef key = OwnedRef::borrow(constant(name));
     require_status(PyDict_SetItem(module_namespace(), key.get(), value));
 }
 
@@ -61,11 +73,11 @@ OwnedRef tuple(std::initializer_list<PyObject*> items) {
 }
 
 OwnedRef attr(PyObject* object, const char* name) {
-    return require(PyObject_GetAttrString(object, name));
+    return require(PyObject_GetAttr(object, constant(name)));
 }
 
 void set_attr(PyObject* object, const char* name, PyObject* value) {
-    require_status(PyObject_SetAttrString(object, name, value));
+    require_status(PyObject_SetAttr(object, constant(name), value));
 }
 
 OwnedRef call(PyObject* callable, std::initializer_list<PyObject*> args) {

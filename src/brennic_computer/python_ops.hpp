@@ -25,6 +25,10 @@ OwnedRef call_global(const char* name, std::initializer_list<PyObject*> args);
 // --- objects ---------------------------------------------------------------
 
 OwnedRef str(const char* text);
+
+// An interned str for a fixed name or text, made once per process and kept
+// (borrowed). For names and constants, not for data.
+PyObject* constant(const char* literal);
 OwnedRef integer(long value);
 OwnedRef boolean(bool value);
 OwnedRef tuple(std::initializer_list<PyObject*> items);

@@ -6,12 +6,11 @@ namespace brennic {
 namespace {
 
 OwnedRef item(PyObject* container, const char* key) {
-    OwnedRef name = str(key);
-    return require(PyObject_GetItem(container, name.get()));
+    return require(PyObject_GetItem(container, constant(key)));
 }
 
 bool item_equals(PyObject* container, const char* key, const char* expected) {
-    return equals(item(container, key).get(), str(expected).get());
+    return equals(item(container, key).get(), constant(expected));
 }
 
 // Walks settings["Families"] for one solver: the last matching setting's
