@@ -229,7 +229,9 @@ def test_guard_reads_flag_only_after_setup_flag():
 def test_unguarded_functions_run_before_setup(tmp_path):
     assert core.disposeSolution() is None
     assert core.find_first_file(str(tmp_path), ".x") == ""
-    assert os.path.isdir(core.copyDirectoryToTemp(str(tmp_path)))
+    source = tmp_path / "source"
+    source.mkdir()
+    assert os.path.isdir(core.copyDirectoryToTemp(str(source)))
 
 
 def test_package_forwards_state():
