@@ -6,19 +6,30 @@ namespace brennic {
 namespace {
 
 OwnedRef createTarnel(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "createTarnel");
+    PyObject* module = args[0];
+    call_global("load_dll", {str("Brennic.Helper.dll").get()});
+    call_global("load_dll", {str("Brennic.Olvaris.Core.dll").get()});
+    OwnedRef model_type = import_from("Brennic.Olvaris.Core", "Model");
+    OwnedRef layer_type = import_from("Brennic.Olvaris.Core", "Layer");
+
+    OwnedRef model = call(model_type.get(), {module});
+    OwnedRef layer0 = call(layer_type.get(), {str("0").get()});
+    call_method(attr(model.get(), "Layers").get(), "Add", {layer0.get()});
+    return model;
 }
 
-OwnedRef createPipingTarnel(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "createPipingTarnel");
+// A new model of the host application kind `kind` (a member of the host's
+// own BrennicModule enumeration).
+OwnedRef create_of_kind(const char* kind) {
+    apply_guard(Guard::Plain);
+    call_global("load_dll", {str("Brennic.SDK.dll").get()});
+    OwnedRef host_kinds = import_from("Brennic.SDK", "BrennicModule");
+    return call_global("createTarnel", {attr(host_kinds.get(), kind).get()});
 }
 
-OwnedRef createStructureTarnel(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "createStructureTarnel");
-}
+OwnedRef createPipingTarnel(Arguments) { return create_of_kind("Olvaris"); }
+
+OwnedRef createStructureTarnel(Arguments) { return create_of_kind("Kestrand"); }
 
 }  // namespace
 

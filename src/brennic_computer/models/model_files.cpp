@@ -6,18 +6,36 @@ namespace brennic {
 namespace {
 
 OwnedRef loadTarnel(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "loadTarnel");
+    apply_guard(Guard::Plain);
+    PyObject* tarnel_filename = args[0];
+    if (!is_true(os_path("exists", {tarnel_filename}).get())) return OwnedRef::none();
+
+    call_global("load_dll", {str("Brennic.SDK.dll").get()});
+    call_global("load_dll", {str("Brennic.Helper.dll").get()});
+    call_global("load_dll", {str("Brennic.Olvaris.Core.dll").get()});
+    OwnedRef model_type = import_from("Brennic.Olvaris.Core", "Model");
+    OwnedRef model = call(model_type.get(), {});
+
+    // A file the host cannot read gives no model rather than an error.
+    const bool rejected = caught_exception([&] { call_method(model.get(), "LoadFromFile", {tarnel_filename}); });
+    if (rejected) return OwnedRef::none();
+    return model;
 }
 
 OwnedRef saveTarnel(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "saveTarnel");
+    apply_guard(Guard::Plain);
+    PyObject* tarnel = args[0];
+    PyObject* tarnel_filename = args[1];
+    if (equals(tarnel, Py_None)) return OwnedRef::none();
+
+    call_method(tarnel, "SaveToFile", {tarnel_filename});
+    call_global("writeFreFile", {tarnel, tarnel_filename});
+    return OwnedRef::none();
 }
 
 OwnedRef getTarnel(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "getTarnel");
+    apply_guard(Guard::Plain);
+    return call_global("find_first_file", {args[0], str(".tarnel").get()});
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+"""createCommand and executeCommand: commands run by the command controller
+on its current model, without the controller saving or reloading it."""
+
+import pytest
+import System
+
+import brennic_sim
+from conftest import GUARD_MESSAGE, core, host
+
+
+@pytest.fixture
+def saved_model(ready, tmp_path):
+    """A piping model loaded from a file that holds layer 0 and two nodes; journal emptied."""
+    path = str(tmp_path / "pipe.tarnel")
+    brennic_sim.write_tarnel_file(path, nodes=(5, 7))
+    model = core.loadTarnel(path)
+    host.clear_journal()
+    return model, path
+
+
+def layer_names(model):
+    return [layer.Name for layer in model.Layers]
+
+
+@pytest.mark.parametrize("call", [
+    lambda: core.createCommand("AddLayer", object()),
+    lambda: core.executeCommand(object()),
+])
+def test_before_setup_raises_guard_error(call):
+    with pytest.raises(OSError) as error:
+        call()
+    assert error.value.args == (GUARD_MESSAGE,)
+    assert host.journal == []
+
+
+def test_create_points_controller_at_model_then_builds_command(saved_model):
+    model, _ = saved_model
+    from Brennic.Olvaris.Core import CustomCommand
+    assert CustomCommand(model, "AddLayer").NeedToSaveModelAfterCommand is True
+    host.clear_journal()
+
+    command = core.createCommand("AddLayer", model)
+
+    assert isinstance(command, CustomCommand)
+    assert command.NeedToReloadModelAfterCommand is False
+    assert command.NeedToSaveModelAfterCommand is False
+    assert [(call.name, call.args) for call in host.journal] == [
+        ("CommandController.model", (model,)),
+        ("CustomCommand", (model, "AddLayer")),
+        ("CustomCommand.NeedToReloadModelAfterCommand", (False,)),
+        ("CustomCommand.NeedToSaveModelAfterCommand", (False,)),
+    ]
+    assert core._commandController_.model is model
+
+
+def test_execute_changes_model_in_memory_only(saved_model):
+    model, path = saved_model
+    command = core.createCommand("RenumberNodes", model)
+    host.clear_journal()
+
+    assert core.executeCommand(command) is None
+
+    assert host.names() == ["CommandController.AddCommand"]
+    assert model.Nodes == (10, 20)
+    assert brennic_sim.read_tarnel_file(path).nodes == (5, 7)
+
+
+def test_latest_created_command_decides_the_controller_model(ready):
+    first, second = core.createPipingTarnel(), core.createStructureTarnel()
+    command_for_first = core.createCommand("AddLayer", first)
+    core.createCommand("AddNode", second)
+
+    core.executeCommand(command_for_first)
+
+    assert core._commandController_.model is second
+    assert layer_names(first) == ["0"]
+    assert layer_names(second) == ["0", "Layer 1"]
+
+
+def test_unknown_command_fails_after_controller_model_set(ready):
+    model = core.createPipingTarnel()
+    with pytest.raises(System.ArgumentException):
+        core.createCommand("NoSuchCommand", model)
+    assert core._commandController_.model is model
+
+
+@pytest.mark.parametrize("call", [
+    lambda model: core.createCommand("AddLayer", model),
+    lambda model: core.executeCommand(object()),
+])
+def test_missing_controller_raises_attribute_error(ready, call):
+    model = core.createPipingTarnel()
+    core._commandController_ = None
+    with pytest.raises(AttributeError):
+        call(model)
+
+
+def test_execute_passes_any_object_to_the_controller(ready):
+    stranger = object()
+    with pytest.raises(TypeError):
+        core.executeCommand(stranger)
+    assert host.calls("CommandController.AddCommand") == [(stranger,)]
+
+
+def test_failure_inside_command_propagates(saved_model):
+    model, _ = saved_model
+    command = core.createCommand("AddLayer", model)
+    host.fail("CommandController.AddCommand", System.InvalidOperationException)
+    with pytest.raises(System.InvalidOperationException):
+        core.executeCommand(command)
