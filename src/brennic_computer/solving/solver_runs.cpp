@@ -5,14 +5,130 @@
 namespace brennic {
 namespace {
 
+// Runs `body` between pythoncom.CoInitialize() and pythoncom.CoUninitialize()
+// on the calling thread. CoUninitialize is called whatever the body did; an
+// error of the body is raised on afterwards, unless CoUninitialize raises
+// itself: its error then replaces the body's one, which becomes its context.
+template <typename Body>
+void with_com(Body&& body) {
+    call_module("pythoncom", "CoInitialize", {});
+    try {
+        body();
+    } catch (const PyErrorSet&) {
+        PyObject *type, *value, *traceback;
+        PyErr_Fetch(&type, &value, &traceback);
+        PyErr_NormalizeException(&type, &value, &traceback);
+        if (value != nullptr && traceback != nullptr) PyException_SetTraceback(value, traceback);
+        OwnedRef body_type = OwnedRef::steal(type);
+        OwnedRef body_error = OwnedRef::steal(value);
+        OwnedRef body_traceback = OwnedRef::steal(traceback);
+        try {
+            call_module("pythoncom", "CoUninitialize", {});
+        } catch (const PyErrorSet&) {
+            PyObject *new_type, *new_value, *new_traceback;
+            PyErr_Fetch(&new_type, &new_value, &new_traceback);
+            PyErr_NormalizeException(&new_type, &new_value, &new_traceback);
+            if (new_value != nullptr && body_error && new_value != body_error.get()) {
+                PyException_SetContext(new_value, body_error.release());  // steals the reference
+            }
+            PyErr_Restore(new_type, new_value, new_traceback);
+            throw;
+        }
+        PyErr_Restore(body_type.release(), body_error.release(), body_traceback.release());
+        throw;
+    }
+    call_module("pythoncom", "CoUninitialize", {});
+}
+
+// `os.path.splitext(os.path.basename(path))[0]`
+OwnedRef study_name(PyObject* path) {
+    OwnedRef parts = os_path("splitext", {os_path("basename", {path}).get()});
+    return require(PyObject_GetItem(parts.get(), integer(0).get()));
+}
+
+bool less_than_zero(PyObject* value) {
+    OwnedRef result = require(PyObject_RichCompare(value, integer(0).get(), Py_LT));
+    return is_true(result.get());
+}
+
 OwnedRef NorvexSolve(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "_NorvexSolve");
+    PyObject* tarnel = args[0];
+    PyObject* tarnelFilename = args[1];
+    PyObject* directory = args[2];
+
+    set_global("_Solution_", Py_None);
+    with_com([&] {
+        OwnedRef studyname = study_name(tarnelFilename);
+        OwnedRef frefile = os_path("join", {directory, add(studyname.get(), constant(".fre")).get()});
+        if (!is_true(os_path("exists", {frefile.get()}).get())) {
+            frefile = os_path("join", {directory, constant("conception.fre")});
+        }
+        if (!is_true(os_path("exists", {frefile.get()}).get())) {
+            call_global("writeFreFile", {tarnel, tarnelFilename});
+        }
+        OwnedRef thffile = call_global("find_first_file", {directory, constant(".thf")});
+
+        OwnedRef solver_type = import_from("Brennic.Norvex.Core", "NorvexSolver");
+        OwnedRef solution_type = import_from("Brennic.Olvaris.Core", "Solution");
+
+        OwnedRef solver =
+            call(solver_type.get(), {global("_Norvex_").get(), tarnel, frefile.get(), thffile.get()});
+        set_attr(solver.get(), "IgnoreWarnings", Py_True);
+
+        if (equals(call_method(solver.get(), "Run", {}).get(), integer(0).get())) {
+            if (not_equals(call_method(solver.get(), "GetAnalysisModel", {}).get(), Py_None)) {
+                set_global("_Solution_", call(solution_type.get(), {Py_None, solver.get()}).get());
+            } else {
+                // Nothing will own this solver: release it now.
+                call_method(solver.get(), "Dispose", {});
+            }
+        } else {
+            call_method(solver.get(), "Dispose", {});
+        }
+    });
+    return OwnedRef::none();
 }
 
 OwnedRef DodizSolve(Arguments args) {
-    (void)args;
-    raise(PyExc_NotImplementedError, "_DodizSolve");
+    PyObject* tarnel = args[0];
+    PyObject* tarnelFilename = args[1];
+    PyObject* directory = args[2];
+
+    set_global("_Solution_", Py_None);
+    with_com([&] {
+        OwnedRef thffile = call_global("find_first_file", {directory, constant(".thf")});
+
+        // The solver reads numbers in the module's culture, on this thread only.
+        call_module("clr", "AddReference", {constant("mscorlib")});
+        OwnedRef thread_type = import_from("System.Threading", "Thread");
+        {
+            OwnedRef culture = global("_CultureInfo_");
+            set_attr(attr(thread_type.get(), "CurrentThread").get(), "CurrentCulture", culture.get());
+        }
+        {
+            OwnedRef culture = global("_CultureInfo_");
+            set_attr(attr(thread_type.get(), "CurrentThread").get(), "CurrentUICulture", culture.get());
+        }
+
+        OwnedRef solver_type = import_from("Brennic.Dodiz.Core", "DodizSolver");
+        OwnedRef solution_type = import_from("Brennic.Olvaris.Core", "Solution");
+
+        PyObject* keepDistantModels = Py_False;
+        OwnedRef solver = call(solver_type.get(), {global("_Dodiz_").get(), tarnel, tarnelFilename,
+                                                   thffile.get(), Py_False});
+        set_attr(solver.get(), "IgnoreWarnings", Py_True);
+
+        if (less_than_zero(call_method(solver.get(), "BuildAnalysisModel", {keepDistantModels}).get())) {
+            call_method(solver.get(), "Dispose", {});
+            return;
+        }
+        if (equals(call_method(solver.get(), "Run", {}).get(), integer(0).get())) {
+            set_global("_Solution_", call(solution_type.get(), {Py_None, solver.get()}).get());
+        } else {
+            call_method(solver.get(), "Dispose", {});
+        }
+    });
+    return OwnedRef::none();
 }
 
 }  // namespace
