@@ -253,21 +253,44 @@ def run_python(code, tmp_path):
                           env=env, cwd=str(tmp_path), timeout=120)
 
 
-def test_import_without_bridge_fails_cleanly(tmp_path):
+@pytest.mark.parametrize("missing", ["clr", "pythoncom"])
+def test_import_without_bridge_fails_cleanly(tmp_path, missing):
+    # The package imports; the module itself does not, and every use of it through the package raises
+    # the missing module's ModuleNotFoundError.
     result = run_python(
         """
         import sys, warnings
         warnings.simplefilter("error")
-        try:
-            import brennic_computer
-        except ModuleNotFoundError as error:
-            print("error", error.name)
+        if %r == "pythoncom":
+            import brennic_sim
+            brennic_sim.activate()
+            del sys.modules["pythoncom"]
+        import brennic_computer as cc
+        for attempt in range(2):
+            try:
+                import brennic_computer.brennic_core
+            except ModuleNotFoundError as error:
+                print("core", error.name)
         print(sorted(n for n in sys.modules if n.startswith("brennic_computer")))
-        """,
+        uses = [lambda: cc.setup_brennic_computer, lambda: cc.BrennicModule, lambda: cc._validSetup_,
+                lambda: setattr(cc, "_settingsPath_", "x"), lambda: cc.brennic_core,
+                lambda: exec("from brennic_computer import solve")]
+        for use in uses:
+            try:
+                use()
+            except ModuleNotFoundError as error:
+                print(error.name, error.__cause__.name, "python -m brennic_computer check <installation>" in str(error))
+        try:
+            cc._noSuchGlobal_
+        except AttributeError:
+            print("AttributeError")
+        """ % missing,
         tmp_path,
     )
     assert result.returncode == 0, result.stderr
-    assert result.stdout.split("\n")[:2] == ["error clr", "[]"]
+    assert result.stdout.splitlines() == [
+        "core " + missing, "core " + missing, "['brennic_computer']",
+    ] + ["%s %s True" % (missing, missing)] * 6 + ["AttributeError"]
 
 
 def test_reload_and_reimport_keep_state(tmp_path):

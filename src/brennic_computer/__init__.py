@@ -5,49 +5,54 @@ this package re-exports its functions and :class:`BrennicModule`, and reads
 and writes the module's state globals (``_validSetup_``, ``_settingsPath_``,
 ...) live, so ``cc._validSetup_`` is always the current value and
 ``cc._settingsPath_ = path`` changes what setup reads.
+
+Without the ``clr`` bridge or ``pythoncom`` the package still imports (so
+that ``python -m brennic_computer check <installation>`` can run), but every
+use of the module's functions, classes or state globals raises the
+ModuleNotFoundError of the missing module.
 """
 
 import sys as _sys
 import types as _types
 
-from . import brennic_core
-from .brennic_core import (  # noqa: F401
-    BrennicModule,
-    setup_brennic_computer,
-    load_dll,
-    load_dll_c,
-    FindSolverPaths,
-    FindDataProjectPaths,
-    loadTarnel,
-    saveTarnel,
-    getTarnel,
-    createTarnel,
-    createPipingTarnel,
-    createStructureTarnel,
-    solve,
-    disposeSolution,
-    solvePipingModel,
-    solveStructureModel,
-    _NorvexSolve,
-    _DodizSolve,
-    find_first_file,
-    copyDirectoryToTemp,
-    inspectClass,
-    findNameSpaceAndAssembly,
-    writeFreFile,
-    createCommand,
-    executeCommand,
-    addProjectFolder,
-    removeProjectFolder,
-    addProject,
-    addPipingProject,
-    addStructureProject,
-    removeProject,
-    addStudy,
-    addPipingStudy,
-    addStructureStudy,
-    removeStudy,
-    duplicateStudy,
+# What the package re-exports from brennic_core, besides the state globals.
+EXPORTS = (
+    "BrennicModule",
+    "setup_brennic_computer",
+    "load_dll",
+    "load_dll_c",
+    "FindSolverPaths",
+    "FindDataProjectPaths",
+    "loadTarnel",
+    "saveTarnel",
+    "getTarnel",
+    "createTarnel",
+    "createPipingTarnel",
+    "createStructureTarnel",
+    "solve",
+    "disposeSolution",
+    "solvePipingModel",
+    "solveStructureModel",
+    "_NorvexSolve",
+    "_DodizSolve",
+    "find_first_file",
+    "copyDirectoryToTemp",
+    "inspectClass",
+    "findNameSpaceAndAssembly",
+    "writeFreFile",
+    "createCommand",
+    "executeCommand",
+    "addProjectFolder",
+    "removeProjectFolder",
+    "addProject",
+    "addPipingProject",
+    "addStructureProject",
+    "removeProject",
+    "addStudy",
+    "addPipingStudy",
+    "addStructureStudy",
+    "removeStudy",
+    "duplicateStudy",
 )
 
 # The module's state, held in brennic_core's namespace and forwarded from here.
@@ -71,26 +76,59 @@ STATE_GLOBALS = (
     "_tempDirectory_",
 )
 
-__all__ = ["BrennicModule", "brennic_core"] + [
-    name for name in dir(brennic_core) if callable(getattr(brennic_core, name))
-    and getattr(getattr(brennic_core, name), "__module__", None) == brennic_core.__name__
-    and name != "BrennicModule"
-]
+# Modules brennic_core imports that a machine may lack; without them the package imports all the same.
+BRIDGE_MODULES = ("clr", "pythoncom")
+
+_bridge_error = None    # the ModuleNotFoundError of importing brennic_core, when a bridge module is missing
+
+try:
+    from . import brennic_core
+except ModuleNotFoundError as error:
+    if (error.name or "").partition(".")[0] not in BRIDGE_MODULES:
+        raise
+    _bridge_error = error
+    __all__ = ["brennic_core"] + list(EXPORTS)
+else:
+    for _name in EXPORTS:
+        globals()[_name] = getattr(brennic_core, _name)
+    del _name
+    __all__ = ["BrennicModule", "brennic_core"] + [
+        name for name in dir(brennic_core) if callable(getattr(brennic_core, name))
+        and getattr(getattr(brennic_core, name), "__module__", None) == brennic_core.__name__
+        and name != "BrennicModule"
+    ]
+
+
+def _raise_unavailable():
+    """Raise, for a use of the module, the ModuleNotFoundError of the missing bridge module."""
+    missing = _bridge_error.name
+    what = "Python-.NET bridge 'clr'" if missing == "clr" else "'%s' module" % missing
+    raise ModuleNotFoundError(
+        "brennic_computer cannot work in this Python: its module brennic_core needs %r, which is not "
+        "installed (%s). Install the %s for this Python; `python -m brennic_computer check <installation>` "
+        "lists everything else setup needs." % (missing, _bridge_error, what),
+        name=missing) from _bridge_error
 
 
 class _Package(_types.ModuleType):
     def __getattr__(self, name):
+        if _bridge_error is not None and (name in EXPORTS or name in STATE_GLOBALS or name == "brennic_core"):
+            _raise_unavailable()
         if name in STATE_GLOBALS:
             return getattr(brennic_core, name)
         raise AttributeError(f"module {self.__name__!r} has no attribute {name!r}")
 
     def __setattr__(self, name, value):
         if name in STATE_GLOBALS:
+            if _bridge_error is not None:
+                _raise_unavailable()
             setattr(brennic_core, name, value)
         else:
             super().__setattr__(name, value)
 
     def __dir__(self):
+        if _bridge_error is not None:
+            return super().__dir__()
         return sorted(set(super().__dir__()) | set(STATE_GLOBALS))
 
 
