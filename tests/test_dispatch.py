@@ -2,6 +2,8 @@
 worker thread."""
 
 import os
+import subprocess
+import sys
 import threading
 import types
 
@@ -242,15 +244,30 @@ def test_worker_error_is_reported_by_the_thread_hook_and_not_raised(models, monk
     assert host.com_balance() == {reported[0].thread.ident: 0}
 
 
-def test_worker_error_traceback_on_standard_error(models, capsys, monkeypatch):
-    # The runtime's own handler (the test runner installs one of its own).
-    monkeypatch.setattr(threading, "excepthook", threading.__excepthook__)
-    host.fail("DodizSolver.Run", ValueError("solver crashed"))
-    assert structure(models) is None
-    captured = capsys.readouterr()
-    assert "solver crashed" not in captured.out
-    assert "Exception in thread" in captured.err
-    assert "ValueError: solver crashed" in captured.err
+WORKER_ERROR_SCRIPT = """
+import sys, warnings
+warnings.simplefilter("ignore")
+import brennic_sim
+host = brennic_sim.activate()
+from brennic_computer import brennic_core as core
+site = brennic_sim.install(sys.argv[1])
+core.setup_brennic_computer(site.directory, core.BrennicModule.Olvaris)
+brennic_sim.write_tarnel_file(sys.argv[2], kind="Kestrand", nodes=(1, 2))
+host.fail("DodizSolver.Run", ValueError("solver crashed"))
+print("result:", core.solveStructureModel(core.loadTarnel(sys.argv[2]), sys.argv[2], sys.argv[3]))
+"""
+
+
+def test_worker_error_traceback_on_standard_error(tmp_path):
+    # In a process of its own, so that the runtime's own handler reports it
+    # (the test runner replaces that handler while tests run).
+    site, model = str(tmp_path / "site"), str(tmp_path / "beam.tarnel")
+    done = subprocess.run([sys.executable, "-c", WORKER_ERROR_SCRIPT, site, model, str(tmp_path)],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines()[-1] == "result: None"
+    assert "Exception in thread" in done.stderr
+    assert "ValueError: solver crashed" in done.stderr
 
 
 def test_failed_run_returns_none(models):
