@@ -9,19 +9,18 @@ namespace {
 
 // `from module import first, second` (one import, at the moment of the call).
 std::pair<OwnedRef, OwnedRef> import_two(const char* module, const char* first, const char* second) {
-    OwnedRef module_name = str(module);
-    OwnedRef names[] = {str(first), str(second)};
-    OwnedRef fromlist = tuple({names[0].get(), names[1].get()});
-    OwnedRef imported = require(PyImport_ImportModuleLevelObject(
-        module_name.get(), module_namespace(), nullptr, fromlist.get(), 0));
+    PyObject* module_name = constant(module);
+    PyObject* names[] = {constant(first), constant(second)};
+    OwnedRef fromlist = tuple({names[0], names[1]});
+    OwnedRef imported = require(
+        PyImport_ImportModuleLevelObject(module_name, module_namespace(), nullptr, fromlist.get(), 0));
     OwnedRef values[2];
     for (int i = 0; i < 2; ++i) {
-        PyObject* value = PyObject_GetAttr(imported.get(), names[i].get());
+        PyObject* value = PyObject_GetAttr(imported.get(), names[i]);
         if (value == nullptr) {
             if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
                 PyErr_Clear();
-                PyErr_Format(PyExc_ImportError, "cannot import name '%U' from '%U'", names[i].get(),
-                             module_name.get());
+                PyErr_Format(PyExc_ImportError, "cannot import name '%U' from '%U'", names[i], module_name);
             }
             throw PyErrorSet();
         }
