@@ -48,7 +48,8 @@ def stub_functions(tree):
 
 def runtime_functions():
     return {name: value for name, value in vars(core).items()
-            if isinstance(value, types.BuiltinFunctionType) and value.__module__ == core.__name__}
+            if callable(value) and not isinstance(value, type)
+            and getattr(value, "__module__", None) == core.__name__}
 
 
 def stub_names(tree):
