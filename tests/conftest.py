@@ -81,6 +81,20 @@ def system_temp():
 
 
 @pytest.fixture
+def loads(monkeypatch):
+    """Records the names passed to the module's `load_dll`, then loads them."""
+    names = []
+    original = core.load_dll
+
+    def load_dll(name):
+        names.append(name)
+        return original(name)
+
+    monkeypatch.setattr(core, "load_dll", load_dll)
+    return names
+
+
+@pytest.fixture
 def installation(tmp_path):
     """A complete simulated installation; the module's settings paths point at it."""
     return brennic_sim.install(str(tmp_path / "site"))

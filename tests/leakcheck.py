@@ -54,6 +54,7 @@ def assert_no_leak(call, *watched, rounds=300, warmup=30, max_growth_bytes=64 * 
     finally:
         tracemalloc.stop()
     after_refs = [sys.getrefcount(obj) for obj in watched]
-    assert after_refs == before_refs, f"refcounts grew: {before_refs} -> {after_refs}"
+    # A drop is no leak (a cache elsewhere may let go of a reference meanwhile).
+    assert all(a <= b for a, b in zip(after_refs, before_refs)), f"refcounts grew: {before_refs} -> {after_refs}"
     growth = end - start
     assert growth < max_growth_bytes, f"traced memory grew by {growth} bytes over {rounds} calls"

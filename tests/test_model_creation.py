@@ -16,20 +16,6 @@ def host_kinds():
     return BrennicModule
 
 
-@pytest.fixture
-def loads(monkeypatch):
-    """Records the names passed to the module's `load_dll`, then loads them."""
-    names = []
-    original = core.load_dll
-
-    def load_dll(name):
-        names.append(name)
-        return original(name)
-
-    monkeypatch.setattr(core, "load_dll", load_dll)
-    return names
-
-
 @pytest.mark.parametrize("call", [
     lambda: core.createPipingTarnel(),
     lambda: core.createStructureTarnel(),

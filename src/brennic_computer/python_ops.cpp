@@ -2,6 +2,7 @@
 
 #include "module_state.hpp"
 
+#include <array>
 #include <string>
 #include <unordered_map>
 
@@ -136,20 +137,46 @@ OwnedRef join_text(std::initializer_list<PyObject*> parts) {
     return require(PyUnicode_Join(empty.get(), pieces.get()));
 }
 
-OwnedRef import_from(const char* module, const char* name) {
-    OwnedRef module_name = str(module);
-    OwnedRef item = str(name);
-    OwnedRef fromlist = tuple({item.get()});
-    OwnedRef imported = require(PyImport_ImportModuleLevelObject(
-        module_name.get(), module_namespace(), nullptr, fromlist.get(), 0));
-    PyObject* value = PyObject_GetAttr(imported.get(), item.get());
-    if (value != nullptr) return OwnedRef::steal(value);
-    if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
-        PyErr_Clear();
-        PyErr_Format(PyExc_ImportError, "cannot import name '%U' from '%U'", item.get(),
-                     module_name.get());
+namespace {
+
+// Imports `module` with `names` as the from-list and reads each name from it,
+// as an import statement does ("cannot import name" for a missing one).
+template <std::size_t Count>
+std::array<OwnedRef, Count> import_names(const char* module, const std::array<const char*, Count>& names) {
+    PyObject* module_name = constant(module);
+    OwnedRef fromlist = require(PyTuple_New(Count));
+    for (std::size_t i = 0; i < Count; ++i) {
+        PyObject* name = constant(names[i]);
+        Py_INCREF(name);
+        PyTuple_SET_ITEM(fromlist.get(), static_cast<Py_ssize_t>(i), name);
     }
-    throw PyErrorSet();
+    OwnedRef imported = require(
+        PyImport_ImportModuleLevelObject(module_name, module_namespace(), nullptr, fromlist.get(), 0));
+    std::array<OwnedRef, Count> values;
+    for (std::size_t i = 0; i < Count; ++i) {
+        PyObject* name = constant(names[i]);
+        PyObject* value = PyObject_GetAttr(imported.get(), name);
+        if (value == nullptr) {
+            if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+                PyErr_Clear();
+                PyErr_Format(PyExc_ImportError, "cannot import name '%U' from '%U'", name, module_name);
+            }
+            throw PyErrorSet();
+        }
+        values[i] = OwnedRef::steal(value);
+    }
+    return values;
+}
+
+}  // namespace
+
+OwnedRef import_from(const char* module, const char* name) {
+    return std::move(import_names<1>(module, {name})[0]);
+}
+
+std::pair<OwnedRef, OwnedRef> import_from(const char* module, const char* first, const char* second) {
+    auto values = import_names<2>(module, {first, second});
+    return {std::move(values[0]), std::move(values[1])};
 }
 
 void print(std::initializer_list<PyObject*> args) { call_global("print", args); }

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace brennic {
 
@@ -68,6 +69,9 @@ OwnedRef join_text(std::initializer_list<PyObject*> parts);
 
 // `from module import name`, looked up at the moment of the call.
 OwnedRef import_from(const char* module, const char* name);
+
+// `from module import first, second`: one import statement for two names.
+std::pair<OwnedRef, OwnedRef> import_from(const char* module, const char* first, const char* second);
 
 // `print(*args)` with the built-in `print` (or a replacement in the module namespace).
 void print(std::initializer_list<PyObject*> args);

@@ -2,32 +2,8 @@
 #include "../module_state.hpp"
 #include "../python_ops.hpp"
 
-#include <utility>
-
 namespace brennic {
 namespace {
-
-// `from module import first, second` (one import, at the moment of the call).
-std::pair<OwnedRef, OwnedRef> import_two(const char* module, const char* first, const char* second) {
-    PyObject* module_name = constant(module);
-    PyObject* names[] = {constant(first), constant(second)};
-    OwnedRef fromlist = tuple({names[0], names[1]});
-    OwnedRef imported = require(
-        PyImport_ImportModuleLevelObject(module_name, module_namespace(), nullptr, fromlist.get(), 0));
-    OwnedRef values[2];
-    for (int i = 0; i < 2; ++i) {
-        PyObject* value = PyObject_GetAttr(imported.get(), names[i]);
-        if (value == nullptr) {
-            if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
-                PyErr_Clear();
-                PyErr_Format(PyExc_ImportError, "cannot import name '%U' from '%U'", names[i], module_name);
-            }
-            throw PyErrorSet();
-        }
-        values[i] = OwnedRef::steal(value);
-    }
-    return {std::move(values[0]), std::move(values[1])};
-}
 
 // The directory part of `filename`; the current directory (os.curdir) for a
 // bare file name, so that a model in the working directory is solved there.
@@ -87,7 +63,7 @@ OwnedRef solve(Arguments args) {
         return OwnedRef::none();
     }
     call_global("load_dll", {constant("Brennic.Olvaris.Core.dll")});
-    auto [piping_code, structure_code] = import_two("Brennic.Olvaris.Core", "PipingCode", "StructureCode");
+    auto [piping_code, structure_code] = import_from("Brennic.Olvaris.Core", "PipingCode", "StructureCode");
     if (is_instance(attr(tarnel.get(), "CalculationCode").get(), piping_code.get())) {
         call_global("solvePipingModel", {tarnel.get(), tarnelFilename.get(), solvername, directory.get()});
         return global("_Solution_");
