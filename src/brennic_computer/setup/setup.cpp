@@ -63,8 +63,11 @@ OwnedRef setup_brennic_computer(Arguments args) {
     OwnedRef culture_info = import_from("System.Globalization", "CultureInfo");
     OwnedRef thread = import_from("System.Threading", "Thread");
     set_global("_CultureInfo_", call(culture_info.get(), {str("en-US").get()}).get());
-    set_attr(attr(thread.get(), "CurrentThread").get(), "CurrentCulture", global("_CultureInfo_").get());
-    set_attr(attr(thread.get(), "CurrentThread").get(), "CurrentUICulture", global("_CultureInfo_").get());
+    // As in `Thread.CurrentThread.CurrentCulture = _CultureInfo_`: the value first, then the target.
+    for (const char* property : {"CurrentCulture", "CurrentUICulture"}) {
+        OwnedRef culture = global("_CultureInfo_");
+        set_attr(attr(thread.get(), "CurrentThread").get(), property, culture.get());
+    }
 
     if (!is_true(os_path("exists", {installation}).get())) raise_missing(installation);
     OwnedRef settings_path = global("_settingsPath_");
