@@ -166,20 +166,18 @@ int exec_module(PyObject* module) {
         }
         run_module_body(module);
         return 0;
-    } catch (const PyErrorSet&) {
     } catch (...) {
-        if (!PyErr_Occurred()) PyErr_SetString(PyExc_ImportError, "init brennic_computer.brennic_core");
+        // A failure with or without a Python error set; the latter is reported below.
     }
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_ImportError, "init brennic_computer.brennic_core");
     if (entered_in_sys_modules) {
         // Keep the pending error while the half-made entry is taken out again.
-        PyObject *type, *value, *traceback;
-        PyErr_Fetch(&type, &value, &traceback);
+        PendingError error;
         PyObject* modules = PyImport_GetModuleDict();
         if (PyDict_GetItemString(modules, kQualifiedName) == module) {
             if (PyDict_DelItemString(modules, kQualifiedName) < 0) PyErr_Clear();
         }
-        PyErr_Restore(type, value, traceback);
+        error.restore();
     }
     drop_module();
     return -1;

@@ -59,18 +59,6 @@ void raise_count_error(const FunctionSpec& spec, Py_ssize_t given) {
                  spec.name, "exactly", expected, expected == 1 ? "" : "s", given);
 }
 
-bool keyword_matches(PyObject* keyword, const char* parameter, int* error) {
-    if (PyUnicode_CompareWithASCIIString(keyword, parameter) == 0) {
-        if (PyErr_Occurred()) {
-            *error = 1;
-            return false;
-        }
-        return true;
-    }
-    if (PyErr_Occurred()) *error = 1;
-    return false;
-}
-
 // Fills `values` with the call's arguments in parameter order. Returns false
 // with a TypeError set when the call breaks the convention.
 bool parse_arguments(const FunctionSpec& spec, PyObject* const* args, Py_ssize_t nargs,
@@ -105,12 +93,10 @@ bool parse_arguments(const FunctionSpec& spec, PyObject* const* args, Py_ssize_t
         }
         Py_ssize_t position = -1;
         for (Py_ssize_t p = 0; p < count; ++p) {
-            int error = 0;
-            if (keyword_matches(keyword, spec.parameters[p], &error)) {
+            if (PyUnicode_CompareWithASCIIString(keyword, spec.parameters[p]) == 0) {
                 position = p;
                 break;
             }
-            if (error) return false;
         }
         if (position < 0) {
             PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", spec.name,
@@ -178,8 +164,8 @@ std::array<PyMethodDef, kFunctions.size()> method_defs{};
 
 void publish_functions(PyObject* module) {
     OwnedRef module_name = require(PyUnicode_FromString(kQualifiedName));
-    PyObject* dict = module_namespace();
-    (void)module;
+    PyObject* dict = PyModule_GetDict(module);  // borrowed
+    if (dict == nullptr) throw PyErrorSet();
     for (std::size_t i = 0; i < kFunctions.size(); ++i) {
         PyMethodDef& def = method_defs[i];
         def.ml_name = kFunctions[i]->name;

@@ -43,4 +43,18 @@ void apply_guard(Guard variant) {
     if (!passes) raise(PyExc_OSError, kGuardMessage);
 }
 
+OwnedRef host_application_kind(const char* kind) {
+    call_global("load_dll", {constant("Brennic.SDK.dll")});
+    OwnedRef host_kinds = import_from("Brennic.SDK", "BrennicModule");
+    return attr(host_kinds.get(), kind);
+}
+
+void apply_module_culture(PyObject* thread_type) {
+    // As in `Thread.CurrentThread.CurrentCulture = _CultureInfo_`: the value first, then the target.
+    for (const char* property : {"CurrentCulture", "CurrentUICulture"}) {
+        OwnedRef culture = global("_CultureInfo_");
+        set_attr(attr(thread_type, "CurrentThread").get(), property, culture.get());
+    }
+}
+
 }  // namespace brennic

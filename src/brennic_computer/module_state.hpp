@@ -28,4 +28,12 @@ enum class Guard { Plain, Olvaris, Kestrand };
 // Kestrand variants, the module flag) is not true.
 void apply_guard(Guard variant);
 
+// `BrennicModule.<kind>` of the host SDK (not the module's own enumeration):
+// loads Brennic.SDK.dll through load_dll and imports the host type at the call.
+OwnedRef host_application_kind(const char* kind);
+
+// Sets CurrentCulture, then CurrentUICulture, of `Thread.CurrentThread` (the
+// host thread type given) to `_CultureInfo_`, read for each assignment.
+void apply_module_culture(PyObject* thread_type);
+
 }  // namespace brennic

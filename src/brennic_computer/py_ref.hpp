@@ -58,6 +58,42 @@ private:
     PyObject* ptr_ = nullptr;
 };
 
+// The pending Python error, taken out of the thread state and owned while
+// other calls run; restore() makes it pending again, and an error never
+// restored is dropped with this object.
+class PendingError {
+public:
+    PendingError() noexcept { PyErr_Fetch(&type_, &value_, &traceback_); }
+    ~PendingError() {
+        Py_XDECREF(type_);
+        Py_XDECREF(value_);
+        Py_XDECREF(traceback_);
+    }
+    PendingError(const PendingError&) = delete;
+    PendingError& operator=(const PendingError&) = delete;
+
+    // Makes the value an exception instance carrying its traceback.
+    void normalize() noexcept {
+        PyErr_NormalizeException(&type_, &value_, &traceback_);
+        if (value_ != nullptr && traceback_ != nullptr) PyException_SetTraceback(value_, traceback_);
+    }
+    PyObject* value() const noexcept { return value_; }
+    // A new reference to the value (for a call that steals one).
+    PyObject* new_value() const noexcept {
+        Py_XINCREF(value_);
+        return value_;
+    }
+    void restore() noexcept {
+        PyErr_Restore(type_, value_, traceback_);
+        type_ = value_ = traceback_ = nullptr;
+    }
+
+private:
+    PyObject* type_ = nullptr;
+    PyObject* value_ = nullptr;
+    PyObject* traceback_ = nullptr;
+};
+
 // Throws PyErrorSet when the C-API call failed (returned NULL).
 inline OwnedRef require(PyObject* result) {
     if (result == nullptr) throw PyErrorSet();

@@ -9,8 +9,7 @@ OwnedRef createTarnel(Arguments args) {
     PyObject* module = args[0];
     call_global("load_dll", {str("Brennic.Helper.dll").get()});
     call_global("load_dll", {str("Brennic.Olvaris.Core.dll").get()});
-    OwnedRef model_type = import_from("Brennic.Olvaris.Core", "Model");
-    OwnedRef layer_type = import_from("Brennic.Olvaris.Core", "Layer");
+    auto [model_type, layer_type] = import_from("Brennic.Olvaris.Core", "Model", "Layer");
 
     OwnedRef model = call(model_type.get(), {module});
     OwnedRef layer0 = call(layer_type.get(), {str("0").get()});
@@ -22,9 +21,7 @@ OwnedRef createTarnel(Arguments args) {
 // own BrennicModule enumeration).
 OwnedRef create_of_kind(const char* kind) {
     apply_guard(Guard::Plain);
-    call_global("load_dll", {str("Brennic.SDK.dll").get()});
-    OwnedRef host_kinds = import_from("Brennic.SDK", "BrennicModule");
-    return call_global("createTarnel", {attr(host_kinds.get(), kind).get()});
+    return call_global("createTarnel", {host_application_kind(kind).get()});
 }
 
 OwnedRef createPipingTarnel(Arguments) { return create_of_kind("Olvaris"); }

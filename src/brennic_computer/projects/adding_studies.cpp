@@ -41,9 +41,7 @@ OwnedRef addStudy(Arguments args) {
 // The guarded wrappers hand the host's own application-module member to addStudy.
 OwnedRef add_study_of_kind(Arguments args, Guard guard, const char* kind) {
     apply_guard(guard);
-    call_global("load_dll", {str("Brennic.SDK.dll").get()});
-    OwnedRef BrennicModule = import_from("Brennic.SDK", "BrennicModule");
-    OwnedRef member = attr(BrennicModule.get(), kind);
+    OwnedRef member = host_application_kind(kind);
     return call_global("addStudy", {args[0], args[1], args[2], args[3], member.get()});
 }
 

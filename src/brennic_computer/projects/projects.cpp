@@ -48,9 +48,7 @@ OwnedRef addProject(Arguments args) {
 // module's enumeration, is what reaches addProject and the host.
 OwnedRef add_project_of_kind(Arguments args, Guard guard, const char* kind) {
     apply_guard(guard);
-    call_global("load_dll", {str("Brennic.SDK.dll").get()});
-    OwnedRef BrennicModule = import_from("Brennic.SDK", "BrennicModule");
-    OwnedRef member = attr(BrennicModule.get(), kind);
+    OwnedRef member = host_application_kind(kind);
     return call_global("addProject", {args[0], args[1], args[2], args[3], args[4], member.get()});
 }
 

@@ -20,18 +20,10 @@ OwnedRef read_settings(PyObject* path) {
     try {
         parsed = call_module("json", "load", {file.get()});
     } catch (const PyErrorSet&) {
-        // Close the file without losing the parsing error.
-        PyObject *type, *value, *traceback;
-        PyErr_Fetch(&type, &value, &traceback);
-        PyObject* closed = PyObject_CallMethod(file.get(), "close", nullptr);
-        if (closed == nullptr) {
-            Py_XDECREF(type);
-            Py_XDECREF(value);
-            Py_XDECREF(traceback);
-            throw;
-        }
-        Py_DECREF(closed);
-        PyErr_Restore(type, value, traceback);
+        // Close the file, then raise the parsing error (a failing close raises its own).
+        PendingError parse_error;
+        call_method(file.get(), "close", {});
+        parse_error.restore();
         throw;
     }
     call_method(file.get(), "close", {});
@@ -63,11 +55,7 @@ OwnedRef setup_brennic_computer(Arguments args) {
     OwnedRef culture_info = import_from("System.Globalization", "CultureInfo");
     OwnedRef thread = import_from("System.Threading", "Thread");
     set_global("_CultureInfo_", call(culture_info.get(), {str("en-US").get()}).get());
-    // As in `Thread.CurrentThread.CurrentCulture = _CultureInfo_`: the value first, then the target.
-    for (const char* property : {"CurrentCulture", "CurrentUICulture"}) {
-        OwnedRef culture = global("_CultureInfo_");
-        set_attr(attr(thread.get(), "CurrentThread").get(), property, culture.get());
-    }
+    apply_module_culture(thread.get());
 
     if (!is_true(os_path("exists", {installation}).get())) raise_missing(installation);
     OwnedRef settings_path = global("_settingsPath_");

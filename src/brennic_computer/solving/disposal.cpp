@@ -23,13 +23,9 @@ OwnedRef disposeSolution(Arguments) {
     } catch (const PyErrorSet&) {
         if (!pending_error_is_exception()) throw;
         // Report the failure with the error's text and carry on.
-        PyObject *type, *value, *traceback;
-        PyErr_Fetch(&type, &value, &traceback);
-        PyErr_NormalizeException(&type, &value, &traceback);
-        OwnedRef owned_type = OwnedRef::steal(type);
-        OwnedRef error = OwnedRef::steal(value);
-        OwnedRef owned_traceback = OwnedRef::steal(traceback);
-        print({constant("Impossible to delete temp directory :"), error ? error.get() : Py_None});
+        PendingError error;
+        error.normalize();
+        print({constant("Impossible to delete temp directory :"), error.value() ? error.value() : Py_None});
     }
     return OwnedRef::none();
 }

@@ -15,26 +15,21 @@ void with_com(Body&& body) {
     try {
         body();
     } catch (const PyErrorSet&) {
-        PyObject *type, *value, *traceback;
-        PyErr_Fetch(&type, &value, &traceback);
-        PyErr_NormalizeException(&type, &value, &traceback);
-        if (value != nullptr && traceback != nullptr) PyException_SetTraceback(value, traceback);
-        OwnedRef body_type = OwnedRef::steal(type);
-        OwnedRef body_error = OwnedRef::steal(value);
-        OwnedRef body_traceback = OwnedRef::steal(traceback);
+        PendingError body_error;
+        body_error.normalize();
         try {
             call_module("pythoncom", "CoUninitialize", {});
         } catch (const PyErrorSet&) {
-            PyObject *new_type, *new_value, *new_traceback;
-            PyErr_Fetch(&new_type, &new_value, &new_traceback);
-            PyErr_NormalizeException(&new_type, &new_value, &new_traceback);
-            if (new_value != nullptr && body_error && new_value != body_error.get()) {
-                PyException_SetContext(new_value, body_error.release());  // steals the reference
+            PendingError release_error;
+            release_error.normalize();
+            if (release_error.value() != nullptr && body_error.value() != nullptr &&
+                release_error.value() != body_error.value()) {
+                PyException_SetContext(release_error.value(), body_error.new_value());  // steals
             }
-            PyErr_Restore(new_type, new_value, new_traceback);
+            release_error.restore();
             throw;
         }
-        PyErr_Restore(body_type.release(), body_error.release(), body_traceback.release());
+        body_error.restore();
         throw;
     }
     call_module("pythoncom", "CoUninitialize", {});
@@ -101,14 +96,7 @@ OwnedRef DodizSolve(Arguments args) {
         // The solver reads numbers in the module's culture, on this thread only.
         call_module("clr", "AddReference", {constant("mscorlib")});
         OwnedRef thread_type = import_from("System.Threading", "Thread");
-        {
-            OwnedRef culture = global("_CultureInfo_");
-            set_attr(attr(thread_type.get(), "CurrentThread").get(), "CurrentCulture", culture.get());
-        }
-        {
-            OwnedRef culture = global("_CultureInfo_");
-            set_attr(attr(thread_type.get(), "CurrentThread").get(), "CurrentUICulture", culture.get());
-        }
+        apply_module_culture(thread_type.get());
 
         OwnedRef solver_type = import_from("Brennic.Dodiz.Core", "DodizSolver");
         OwnedRef solution_type = import_from("Brennic.Olvaris.Core", "Solution");
