@@ -110,16 +110,16 @@ OwnedRef define_brennic_module_enum() {
 }
 
 void run_module_body(PyObject* module) {
+    // Statements at module level: the namespace is both globals and locals.
+    PyObject* body_namespace = module_namespace();
     // from enum import Enum
-    set_global("Enum", import_from("enum", "Enum").get());
+    OwnedRef enum_module = import_name(constant("enum"), tuple({constant("Enum")}).get(), body_namespace);
+    set_global("Enum", import_from_module(enum_module.get(), constant("Enum")).get());
     // import os, clr, ctypes, pythoncom, json, threading, shutil, tempfile, uuid
     const char* const imports[] = {"os",        "clr",    "ctypes",   "pythoncom", "json",
                                    "threading", "shutil", "tempfile", "uuid"};
     for (const char* name : imports) {
-        OwnedRef module_name = str(name);
-        OwnedRef imported = require(
-            PyImport_ImportModuleLevelObject(module_name.get(), module_namespace(), nullptr, nullptr, 0));
-        set_global(name, imported.get());
+        set_global(name, import_name(constant(name), Py_None, body_namespace).get());
     }
     set_global("BrennicModule", define_brennic_module_enum().get());
 

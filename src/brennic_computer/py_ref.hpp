@@ -77,7 +77,9 @@ public:
         PyErr_NormalizeException(&type_, &value_, &traceback_);
         if (value_ != nullptr && traceback_ != nullptr) PyException_SetTraceback(value_, traceback_);
     }
+    PyObject* type() const noexcept { return type_; }
     PyObject* value() const noexcept { return value_; }
+    PyObject* traceback() const noexcept { return traceback_; }
     // A new reference to the value (for a call that steals one).
     PyObject* new_value() const noexcept {
         Py_XINCREF(value_);

@@ -67,11 +67,27 @@ OwnedRef format(PyObject* object);
 // Concatenates texts and formatted values into one str.
 OwnedRef join_text(std::initializer_list<PyObject*> parts);
 
-// `from module import name`, looked up at the moment of the call.
+// --- statements ------------------------------------------------------------
+
+// The import statement's first step, `__import__(name, globals, locals,
+// fromlist, 0)` with the builtins' `__import__` of the moment; `locals` is
+// None inside a function and the module namespace at module level.
+OwnedRef import_name(PyObject* name, PyObject* fromlist, PyObject* locals);
+
+// The from-import's second step: `name` of the imported module, else the
+// submodule in sys.modules, else the runtime's own ImportError (message with
+// the module's location, `name` and `path` attributes).
+OwnedRef import_from_module(PyObject* module, PyObject* name);
+
+// `from module import name` inside a function.
 OwnedRef import_from(const char* module, const char* name);
 
 // `from module import first, second`: one import statement for two names.
 std::pair<OwnedRef, OwnedRef> import_from(const char* module, const char* first, const char* second);
+
+// `first, second = value`: the runtime's draw (at most one item beyond the
+// two) and its messages.
+std::pair<OwnedRef, OwnedRef> unpack_pair(PyObject* value);
 
 // `print(*args)` with the built-in `print` (or a replacement in the module namespace).
 void print(std::initializer_list<PyObject*> args);
@@ -82,6 +98,89 @@ void print(std::initializer_list<PyObject*> args);
 // True when the pending Python error is an instance of the `Exception`
 // family (the errors a protected block of the module catches).
 bool pending_error_is_exception();
+
+// While alive, `exception` is the exception being handled, as inside an
+// `except` or `finally` block: sys.exc_info() reports it, and an error raised
+// meanwhile takes it as its __context__. The previous one is restored after.
+class HandledException {
+public:
+    explicit HandledException(PyObject* exception) noexcept;
+    ~HandledException();
+    HandledException(const HandledException&) = delete;
+    HandledException& operator=(const HandledException&) = delete;
+
+private:
+    PyObject* type_ = nullptr;
+    PyObject* value_ = nullptr;
+    PyObject* traceback_ = nullptr;
+};
+
+// Gives the pending error `handled` as its __context__ when it has none yet
+// (the chain the runtime makes for an error raised inside a handler).
+void chain_to(PyObject* handled) noexcept;
+
+// Runs `handler` with `error` (taken out and normalized) as the exception
+// being handled; an error raised by the handler is chained to it.
+template <typename Handler>
+decltype(auto) while_handling(PendingError& error, Handler&& handler) {
+    HandledException handled(error.value());
+    try {
+        return handler();
+    } catch (const PyErrorSet&) {
+        chain_to(error.value());
+        throw;
+    }
+}
+
+// `try: body() finally: closing()`: `closing` runs whatever `body` did; an
+// error of `closing` replaces the body's one, chained to it.
+template <typename Body, typename Closing>
+void with_finally(Body&& body, Closing&& closing) {
+    try {
+        body();
+    } catch (const PyErrorSet&) {
+        PendingError error;
+        error.normalize();
+        while_handling(error, closing);
+        error.restore();
+        throw;
+    }
+    closing();
+}
+
+// A context manager entered as the `with` statement enters it: `__exit__`,
+// bound, and the value of `__enter__()` (the `as` target).
+struct EnteredContext {
+    OwnedRef exit;
+    OwnedRef value;
+};
+EnteredContext enter_context(PyObject* manager);
+
+// `with manager as value: body(value)`: `__enter__` and `__exit__` looked up
+// on the manager's type; `__exit__` gets the body's error (the exception
+// being handled then) or three Nones. Returns false when `__exit__` swallowed
+// an error of the body, whose assignments then never happened.
+template <typename Body>
+bool with_statement(PyObject* manager, Body&& body) {
+    EnteredContext context = enter_context(manager);
+    try {
+        body(context.value.get());
+    } catch (const PyErrorSet&) {
+        PendingError error;
+        error.normalize();
+        const bool swallowed = while_handling(error, [&] {
+            auto or_none = [](PyObject* p) { return p != nullptr ? p : Py_None; };
+            OwnedRef result = call(context.exit.get(),
+                                   {or_none(error.type()), or_none(error.value()), or_none(error.traceback())});
+            return is_true(result.get());
+        });
+        if (swallowed) return false;
+        error.restore();
+        throw;
+    }
+    call(context.exit.get(), {Py_None, Py_None, Py_None});
+    return true;
+}
 
 // Evaluates `body`; when it raises an error of the `Exception` family the
 // error is cleared and `true` returned (the caller then takes its fallback).

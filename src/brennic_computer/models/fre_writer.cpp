@@ -11,7 +11,7 @@ OwnedRef fre_file_path(PyObject* tarnel_filename) {
     OwnedRef directory = os_path("dirname", {tarnel_filename});
     OwnedRef base_name = os_path("basename", {tarnel_filename});
     OwnedRef split = os_path("splitext", {base_name.get()});
-    OwnedRef study_name = require(PySequence_GetItem(split.get(), 0));
+    OwnedRef study_name = require(PyObject_GetItem(split.get(), integer(0).get()));
     OwnedRef candidate = os_path("join", {directory.get(), add(study_name.get(), str(".fre").get()).get()});
     if (!is_true(os_path("exists", {candidate.get()}).get())) {
         return os_path("join", {directory.get(), str("conception.fre").get()});

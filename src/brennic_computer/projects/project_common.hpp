@@ -5,11 +5,11 @@
 
 namespace brennic {
 
-// Deletes the folder named by `folderDirectory` with everything in it, after
-// making its parent the working directory. The path is resolved against the
-// working directory of the moment of the call, so a relative path or one
-// ending in a separator names the same folder as its absolute form, and the
-// working directory never stays inside the deleted tree. Nothing happens
+// Deletes the folder that the system means by `folderDirectory` at the
+// moment of the call (links and ".." resolved as the system resolves them),
+// with everything in it, after making its parent the working directory.
+// A path that names a link is never followed into the link's target, and a
+// file-system root is never removed: nothing changes then. Nothing happens
 // when no directory exists there; failures of the removal are dropped.
 void remove_folder_tree(PyObject* folderDirectory);
 

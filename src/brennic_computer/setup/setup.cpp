@@ -10,42 +10,34 @@ namespace {
     raise_text(PyExc_FileNotFoundError, {str("The directory '").get(), path, str("' does not exist.").get()});
 }
 
-// open(path, "r", encoding="utf-8") and json.load, the file closed whatever happens.
-OwnedRef read_settings(PyObject* path) {
+// `with open(path, "r", encoding="utf-8") as f: <local> = json.load(f)`,
+// then the local read: the file is closed whatever the parse did.
+OwnedRef read_settings(PyObject* path, const char* local) {
     OwnedRef open = global("open");
     OwnedRef options = require(PyDict_New());
     require_status(PyDict_SetItemString(options.get(), "encoding", str("utf-8").get()));
     OwnedRef file = call_kw(open.get(), {path, str("r").get()}, options.get());
     OwnedRef parsed;
-    try {
-        parsed = call_module("json", "load", {file.get()});
-    } catch (const PyErrorSet&) {
-        // Close the file, then raise the parsing error (a failing close raises its own).
-        PendingError parse_error;
-        call_method(file.get(), "close", {});
-        parse_error.restore();
-        throw;
+    const bool completed = with_statement(file.get(), [&](PyObject* f) { parsed = call_module("json", "load", {f}); });
+    if (!completed) {
+        // The file's __exit__ swallowed the parse error: the local was never assigned.
+        PyErr_Format(PyExc_UnboundLocalError, "local variable '%s' referenced before assignment", local);
+        throw PyErrorSet();
     }
-    call_method(file.get(), "close", {});
     return parsed;
 }
 
-// Unpacks a two-element result into two module globals, as `a, b = value`.
+// `first, second = pair` into two module globals (assigned after both items are drawn).
 void unpack_into(PyObject* pair, const char* first, const char* second) {
-    OwnedRef items = require(PySequence_Fast(pair, "cannot unpack non-iterable object"));
-    const Py_ssize_t size = PySequence_Fast_GET_SIZE(items.get());
-    if (size != 2) {
-        if (size < 2) {
-            PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected 2, got %zd)", size);
-        } else {
-            PyErr_SetString(PyExc_ValueError, "too many values to unpack (expected 2)");
-        }
-        throw PyErrorSet();
-    }
-    OwnedRef a = OwnedRef::borrow(PySequence_Fast_GET_ITEM(items.get(), 0));
-    OwnedRef b = OwnedRef::borrow(PySequence_Fast_GET_ITEM(items.get(), 1));
+    auto [a, b] = unpack_pair(pair);
     set_global(first, a.get());
     set_global(second, b.get());
+}
+
+// `if not os.path.exists(<global>): raise ...`, the global read for the test and again for the message.
+void require_settings_file(const char* path_global) {
+    if (is_true(os_path("exists", {global(path_global).get()}).get())) return;
+    raise_missing(global(path_global).get());
 }
 
 OwnedRef setup_brennic_computer(Arguments args) {
@@ -58,17 +50,15 @@ OwnedRef setup_brennic_computer(Arguments args) {
     apply_module_culture(thread.get());
 
     if (!is_true(os_path("exists", {installation}).get())) raise_missing(installation);
-    OwnedRef settings_path = global("_settingsPath_");
-    if (!is_true(os_path("exists", {settings_path.get()}).get())) raise_missing(settings_path.get());
-    OwnedRef data_sources_path = global("_dataSourcesPath_");
-    if (!is_true(os_path("exists", {data_sources_path.get()}).get())) raise_missing(data_sources_path.get());
+    require_settings_file("_settingsPath_");
+    require_settings_file("_dataSourcesPath_");
 
     set_global("_exePath_", installation);
     set_global("_dllPath_", os_path("join", {installation, str("Extensions").get()}).get());
 
-    OwnedRef settings = read_settings(global("_settingsPath_").get());
+    OwnedRef settings = read_settings(global("_settingsPath_").get(), "settings");
     unpack_into(call_global("FindSolverPaths", {settings.get()}).get(), "_Dodiz_", "_Norvex_");
-    OwnedRef data_sources = read_settings(global("_dataSourcesPath_").get());
+    OwnedRef data_sources = read_settings(global("_dataSourcesPath_").get(), "dataSources");
     unpack_into(call_global("FindDataProjectPaths", {data_sources.get()}).get(), "_dataPath_",
                 "_projectPath_");
 

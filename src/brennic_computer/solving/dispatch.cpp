@@ -1,6 +1,7 @@
 #include "../functions.hpp"
 #include "../module_state.hpp"
 #include "../python_ops.hpp"
+#include "solve_tracking.hpp"
 
 #include <initializer_list>
 
@@ -24,6 +25,8 @@ void load_assemblies(std::initializer_list<const char*> names) {
 
 // Runs the module function `worker` on a daemon thread of its own and waits
 // for it to end; its errors are reported by the thread's exception handler.
+// When the wait ends by an error (Ctrl+C), the run goes on without a caller:
+// it is abandoned (see solve_tracking.hpp) and the error reaches the caller.
 void run_worker(const char* worker, PyObject* tarnel, PyObject* tarnelFilename, PyObject* directory) {
     OwnedRef thread_type = attr(global("threading").get(), "Thread");
     OwnedRef options = require(PyDict_New());
@@ -32,11 +35,21 @@ void run_worker(const char* worker, PyObject* tarnel, PyObject* tarnelFilename, 
         PyDict_SetItemString(options.get(), "args", tuple({tarnel, tarnelFilename, directory}).get()));
     OwnedRef sta_thread = call_kw(thread_type.get(), {}, options.get());
     call_method(sta_thread.get(), "setDaemon", {Py_True});
-    call_method(sta_thread.get(), "start", {});
-    call_method(sta_thread.get(), "join", {});
+    DispatchedRun run(sta_thread.get());
+    try {
+        call_method(sta_thread.get(), "start", {});
+        call_method(sta_thread.get(), "join", {});
+    } catch (const PyErrorSet&) {
+        PendingError error;
+        error.normalize();
+        while_handling(error, [&] { run.caller_left(); });
+        error.restore();
+        throw;
+    }
 }
 
 OwnedRef solvePipingModel(Arguments args) {
+    SolveCall solving;
     apply_guard(Guard::Olvaris);
     PyObject* tarnel = args[0];
     PyObject* tarnelFilename = args[1];
@@ -62,6 +75,7 @@ OwnedRef solvePipingModel(Arguments args) {
 }
 
 OwnedRef solveStructureModel(Arguments args) {
+    SolveCall solving;
     apply_guard(Guard::Kestrand);
     PyObject* tarnel = args[0];
     PyObject* tarnelFilename = args[1];

@@ -5,12 +5,12 @@
 namespace brennic {
 namespace {
 
-// Deletes the sandbox directory of the latest sandboxed solve, if it is still there.
+// Deletes the sandbox directory of the latest sandboxed solve, if it is still
+// there; `_tempDirectory_` is read at each of its uses.
 void delete_temp_directory() {
-    OwnedRef temp_directory = global("_tempDirectory_");
-    if (!is_true(temp_directory.get())) return;
-    if (!is_true(os_path("isdir", {temp_directory.get()}).get())) return;
-    call_module("shutil", "rmtree", {temp_directory.get()});
+    if (!is_true(global("_tempDirectory_").get())) return;
+    if (!is_true(os_path("isdir", {global("_tempDirectory_").get()}).get())) return;
+    call_module("shutil", "rmtree", {global("_tempDirectory_").get()});
 }
 
 OwnedRef disposeSolution(Arguments) {
@@ -22,10 +22,13 @@ OwnedRef disposeSolution(Arguments) {
         delete_temp_directory();
     } catch (const PyErrorSet&) {
         if (!pending_error_is_exception()) throw;
-        // Report the failure with the error's text and carry on.
+        // Report the failure with the error's text and carry on; the report
+        // runs while that error is the one being handled.
         PendingError error;
         error.normalize();
-        print({constant("Impossible to delete temp directory :"), error.value() ? error.value() : Py_None});
+        while_handling(error, [&] {
+            print({constant("Impossible to delete temp directory :"), error.value() ? error.value() : Py_None});
+        });
     }
     return OwnedRef::none();
 }

@@ -1,6 +1,7 @@
 #include "../functions.hpp"
 #include "../module_state.hpp"
 #include "../python_ops.hpp"
+#include "solve_tracking.hpp"
 
 namespace brennic {
 namespace {
@@ -20,6 +21,7 @@ void copy_into(PyObject* source, PyObject* directory) {
 }
 
 OwnedRef solve(Arguments args) {
+    SolveCall solving;
     apply_guard(Guard::Plain);
     PyObject* filename = args[0];
     PyObject* solvername = args[1];
@@ -55,6 +57,7 @@ OwnedRef solve(Arguments args) {
         if (is_true(os_path("exists", {frefilename.get()}).get())) copy_into(frefilename.get(), directory.get());
         if (is_true(os_path("exists", {thffile.get()}).get())) copy_into(thffile.get(), directory.get());
         set_global("_tempDirectory_", directory.get());
+        solving.hold_sandbox(directory.get());
     }
 
     OwnedRef tarnel = call_global("loadTarnel", {tarnelFilename.get()});

@@ -1,38 +1,24 @@
 #include "../functions.hpp"
 #include "../module_state.hpp"
 #include "../python_ops.hpp"
+#include "solve_tracking.hpp"
 
 namespace brennic {
 namespace {
 
-// Runs `body` between pythoncom.CoInitialize() and pythoncom.CoUninitialize()
-// on the calling thread. CoUninitialize is called whatever the body did; an
-// error of the body is raised on afterwards, unless CoUninitialize raises
-// itself: its error then replaces the body's one, which becomes its context.
+// One solver run on the calling thread: `_Solution_` cleared, then `body`
+// between pythoncom.CoInitialize() and pythoncom.CoUninitialize(), the latter
+// in a `finally` (its error replaces the body's one, chained to it). On a
+// worker whose caller stopped waiting, the run ends by removing its sandbox.
 template <typename Body>
-void with_com(Body&& body) {
-    call_module("pythoncom", "CoInitialize", {});
-    try {
-        body();
-    } catch (const PyErrorSet&) {
-        PendingError body_error;
-        body_error.normalize();
-        try {
-            call_module("pythoncom", "CoUninitialize", {});
-        } catch (const PyErrorSet&) {
-            PendingError release_error;
-            release_error.normalize();
-            if (release_error.value() != nullptr && body_error.value() != nullptr &&
-                release_error.value() != body_error.value()) {
-                PyException_SetContext(release_error.value(), body_error.new_value());  // steals
-            }
-            release_error.restore();
-            throw;
-        }
-        body_error.restore();
-        throw;
-    }
-    call_module("pythoncom", "CoUninitialize", {});
+void solver_run(Body&& body) {
+    with_finally(
+        [&] {
+            clear_run_solution();
+            call_module("pythoncom", "CoInitialize", {});
+            with_finally(body, [] { call_module("pythoncom", "CoUninitialize", {}); });
+        },
+        end_run);
 }
 
 // `os.path.splitext(os.path.basename(path))[0]`
@@ -51,8 +37,7 @@ OwnedRef NorvexSolve(Arguments args) {
     PyObject* tarnelFilename = args[1];
     PyObject* directory = args[2];
 
-    set_global("_Solution_", Py_None);
-    with_com([&] {
+    solver_run([&] {
         OwnedRef studyname = study_name(tarnelFilename);
         OwnedRef frefile = os_path("join", {directory, add(studyname.get(), constant(".fre")).get()});
         if (!is_true(os_path("exists", {frefile.get()}).get())) {
@@ -72,7 +57,7 @@ OwnedRef NorvexSolve(Arguments args) {
 
         if (equals(call_method(solver.get(), "Run", {}).get(), integer(0).get())) {
             if (not_equals(call_method(solver.get(), "GetAnalysisModel", {}).get(), Py_None)) {
-                set_global("_Solution_", call(solution_type.get(), {Py_None, solver.get()}).get());
+                publish_run_solution(call(solution_type.get(), {Py_None, solver.get()}).get());
             } else {
                 // Nothing will own this solver: release it now.
                 call_method(solver.get(), "Dispose", {});
@@ -89,8 +74,7 @@ OwnedRef DodizSolve(Arguments args) {
     PyObject* tarnelFilename = args[1];
     PyObject* directory = args[2];
 
-    set_global("_Solution_", Py_None);
-    with_com([&] {
+    solver_run([&] {
         OwnedRef thffile = call_global("find_first_file", {directory, constant(".thf")});
 
         // The solver reads numbers in the module's culture, on this thread only.
@@ -111,7 +95,7 @@ OwnedRef DodizSolve(Arguments args) {
             return;
         }
         if (equals(call_method(solver.get(), "Run", {}).get(), integer(0).get())) {
-            set_global("_Solution_", call(solution_type.get(), {Py_None, solver.get()}).get());
+            publish_run_solution(call(solution_type.get(), {Py_None, solver.get()}).get());
         } else {
             call_method(solver.get(), "Dispose", {});
         }
