@@ -4,6 +4,7 @@ call recorder to stand in for module functions."""
 
 import os
 import threading
+import types
 
 import pytest
 
@@ -80,3 +81,86 @@ def solvers_loaded(ready, capsys):
     host.clear_journal()
     capsys.readouterr()
     return ready
+
+
+class HeldWorker:
+    """Stands in for the module's `threading`: the first worker thread started
+    is held at `where` until release() ("start": before it runs anything;
+    "Run": inside the Norvex solver's Run), and, when `interrupt` is set, its
+    caller's wait ends with KeyboardInterrupt once it is held ("after": once
+    it has ended), as Ctrl+C ends it. Later threads run as usual."""
+
+    def __init__(self, monkeypatch, where="start", interrupt=True):
+        self.threads = []
+        self.held = threading.Event()
+        self.gate = threading.Event()
+        helper = self
+
+        class Thread(threading.Thread):
+            def run(self):
+                if self is helper.first and where == "start":
+                    helper.hold()
+                super().run()
+
+            def join(self, timeout=None):
+                if self is not helper.first or not interrupt:
+                    return super().join(timeout)
+                if where == "after":
+                    super().join()
+                else:
+                    helper.held.wait()
+                raise KeyboardInterrupt
+
+            def start(self):
+                helper.threads.append(self)
+                super().start()
+
+        monkeypatch.setattr(core, "threading", types.SimpleNamespace(Thread=Thread))
+        if where == "Run":
+            from brennic_sim.solvers import NorvexSolver
+            run = NorvexSolver.Run
+
+            def held_run(solver):
+                if threading.current_thread() is helper.first:
+                    helper.hold()
+                return run(solver)
+
+            monkeypatch.setattr(NorvexSolver, "Run", held_run)
+
+    @property
+    def first(self):
+        return self.threads[0] if self.threads else None
+
+    def hold(self):
+        self.held.set()
+        self.gate.wait()
+
+    def finish(self):
+        """Releases the held worker and waits until every worker has ended."""
+        self.gate.set()
+        for thread in self.threads:
+            threading.Thread.join(thread, 60)
+            assert not thread.is_alive()
+
+
+@pytest.fixture
+def held_worker(monkeypatch):
+    """Makes HeldWorker(where, interrupt); every worker is released and joined afterwards."""
+    made = []
+
+    def make(where="start", interrupt=True):
+        made.append(HeldWorker(monkeypatch, where, interrupt))
+        return made[-1]
+
+    yield make
+    for helper in made:
+        helper.finish()
+
+
+@pytest.fixture
+def pipe_file(solvers_loaded, tmp_path):
+    """A piping model file with its .fre file, in a folder of its own."""
+    path = model_file(tmp_path / "work", "pipe.tarnel")
+    fre_file(host_model(path), os.path.join(str(tmp_path / "work"), "pipe.fre"))
+    host.clear_journal()
+    return path

@@ -1,7 +1,8 @@
-"""State shared by every simulated host member: the journal, configured failures and answers,
+"""State shared by every simulated host member: the journal, configured failures, answers and delays,
 referenced assemblies, COM counters and per-thread objects."""
 
 import collections
+import numbers
 import sys
 import threading
 import weakref
@@ -50,6 +51,9 @@ class Host:
         self.settings = {}
         self._failures = {}
         self._answers = {}
+        self._delays = {}
+        # set by reset() to release the calls still held by a delay
+        self._wake = threading.Event()
         # assembly name (e.g. "Brennic.SDK") -> absolute path of the referenced assembly file
         self.assemblies = {}
         # native library name (e.g. "Brennic.Norvex") -> path it was initialised from
@@ -62,11 +66,16 @@ class Host:
 
     # -- journal -----------------------------------------------------------------
     def enter(self, name, *args):
-        """Record Call(name, args, thread_ident) and raise the failure configured for `name`, if any."""
+        """Record Call(name, args, thread_ident), wait out the delay configured for `name`, then raise
+        the failure configured for it, if any."""
         with self._lock:
             if self.recording:
                 self.journal.append(Call(name, args, threading.get_ident()))
             found, exc = _take(self._failures, name)
+            _, seconds = _take(self._delays, name)
+            wake = self._wake
+        if seconds:
+            wake.wait(seconds)
         if found:
             if isinstance(exc, type):
                 exc = exc("simulated failure of %s" % name)
@@ -104,6 +113,15 @@ class Host:
         with self._lock:
             self._answers[name] = _Configured(value, times)
 
+    def delay(self, name, seconds, times=None):
+        """Make `name` take `seconds` on the calling thread before it answers or fails (a slow solver:
+        `host.delay("NorvexSolver.Run", 5)`). reset() releases the calls still waiting."""
+        if not isinstance(seconds, numbers.Real) or isinstance(seconds, bool) or not seconds >= 0:
+            raise ValueError("seconds must be a number >= 0, got %r" % (seconds,))
+        _check_times(times)
+        with self._lock:
+            self._delays[name] = _Configured(seconds, times)
+
     # -- COM apartment counters ----------------------------------------------------
     def com_add(self, delta):
         """Add `delta` to the calling thread's COM initialisation count."""
@@ -124,6 +142,9 @@ class Host:
             self.settings.clear()
             self._failures.clear()
             self._answers.clear()
+            self._delays.clear()
+            self._wake.set()
+            self._wake = threading.Event()
             self.assemblies.clear()
             self.libraries.clear()
             self.installation = None

@@ -1,5 +1,5 @@
 """The simulated host's frame: activation, assembly references, namespaces, journal and
-configured answers, System types, COM counters, settings and installation layout."""
+configured answers and delays, System types, COM counters, settings and installation layout."""
 
 import importlib
 import importlib.util
@@ -191,6 +191,32 @@ def test_failures_and_answers_count_down(host):
     assert pythoncom.CoInitialize() is None
     assert pythoncom.CoUninitialize() == "first"
     assert pythoncom.CoUninitialize() is None
+
+
+def test_delay_holds_the_call_until_it_passes_or_the_host_is_reset(host):
+    import pythoncom
+    host.delay("pythoncom.CoInitialize", 0)          # no wait at all
+    pythoncom.CoInitialize()
+    host.delay("pythoncom.CoInitialize", 600, times=1)
+    held = threading.Thread(target=pythoncom.CoInitialize)
+    held.start()
+    while host.names().count("pythoncom.CoInitialize") < 2:
+        held.join(0.01)
+    assert held.is_alive()                            # recorded, not answered yet
+    assert host.com_balance() == {threading.get_ident(): 1}
+    host.reset()
+    held.join(60)
+    assert not held.is_alive()
+    host.delay("pythoncom.CoInitialize", 0.001, times=1)
+    pythoncom.CoInitialize()                          # the one delayed use spent, then none
+    pythoncom.CoInitialize()
+    assert host.com_balance()[threading.get_ident()] == 2
+
+
+@pytest.mark.parametrize("seconds, times", [(-1, None), (True, None), ("1", None), (float("nan"), None), (1, 0)])
+def test_delay_rejects_bad_configuration(host, seconds, times):
+    with pytest.raises(ValueError):
+        host.delay("Point", seconds, times)
 
 
 def test_reset_forgets_configuration_and_state(site):
