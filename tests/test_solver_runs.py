@@ -2,7 +2,9 @@
 of the test's own."""
 
 import os
+import sys
 import threading
+import types
 
 import pytest
 
@@ -174,13 +176,25 @@ def test_com_pair_surrounds_the_run_on_the_worker_thread(work, solver):
 
 
 @pytest.mark.parametrize("solver", ["Norvex", "Dodiz"])
-def test_release_failure_replaces_the_error_of_the_run(work, solver):
-    host.fail(solver + "Solver.Run", ValueError("run"))
-    host.fail("pythoncom.CoUninitialize", RuntimeError("release"))
+def test_release_failure_replaces_the_error_of_the_run(work, solver, monkeypatch):
+    # As in a `finally` block: the run's error is the one being handled while COM is released.
+    run_error = ValueError("run")
+    host.fail(solver + "Solver.Run", run_error)
+    handled = []
+    real_pythoncom = core.pythoncom
 
+    def release():
+        handled.append(sys.exc_info()[1])
+        real_pythoncom.CoUninitialize()
+        raise RuntimeError("release")
+
+    monkeypatch.setattr(core, "pythoncom", types.SimpleNamespace(CoInitialize=real_pythoncom.CoInitialize,
+                                                                 CoUninitialize=release))
     with pytest.raises(RuntimeError, match="release") as raised:
         run(solver, *work)
-    assert isinstance(raised.value.__context__, ValueError)
+    assert raised.value.__context__ is run_error
+    assert handled == [run_error]
+    assert sys.exc_info() == (None, None, None)
 
 
 @pytest.mark.parametrize("solver", ["Norvex", "Dodiz"])
