@@ -199,10 +199,12 @@ OwnedRef missing_name(PyObject* module, PyObject* name) {
         initializing = flag && is_true(flag.get());
     }
     OwnedRef message =
-        initializing ? join_text({constant("cannot import name '"), name, constant("' from partially initialized module '"), package.get(),
-                                  constant("' (most likely due to a circular import) ("), path.get(), constant(")")})
-                     : join_text({constant("cannot import name '"), name, constant("' from '"), package.get(),
-                                  constant("' ("), path.get(), constant(")")});
+        initializing
+            ? join_text({constant("cannot import name '"), name, constant("' from partially initialized module '"),
+                         package.get(), constant("' (most likely due to a circular import) ("), path.get(),
+                         constant(")")})
+            : join_text({constant("cannot import name '"), name, constant("' from '"), package.get(), constant("' ("),
+                         path.get(), constant(")")});
     raise_import_error(message.get(), package.get(), path.get());
 }
 

@@ -3,6 +3,7 @@
 #include "../python_ops.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -102,9 +103,10 @@ SolveCall::~SolveCall() { innermost_call = enclosing_; }
 void SolveCall::hold_sandbox(PyObject* directory) { sandbox_ = OwnedRef::borrow(directory); }
 
 DispatchedRun::DispatchedRun(PyObject* thread) : thread_(OwnedRef::borrow(thread)) {
-    Run* run = new Run();
+    auto run = std::make_unique<Run>();
     run->thread = thread_;
-    runs().push_back(run);
+    runs().push_back(run.get());
+    run.release();
 }
 
 DispatchedRun::~DispatchedRun() {
