@@ -23,8 +23,8 @@ def solving_elsewhere(pipe_file, held_worker):
     other.start()
     worker.held.wait()
     yield
-    worker.finish()
-    other.join(60)
+    worker.gate.set()
+    other.join(60)  # only the solving thread joins its worker (two joins at once race on PyPy)
     assert results[0].SolverName == "Norvex"
 
 
