@@ -4,6 +4,6 @@
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 PYTHON="$(find_cpython310)"
-make_venv "$ROOT/.venv" "$PYTHON" pytest mypy
+make_venv "$ROOT/.venv" "$PYTHON" pytest mypy tqdm distributed
 build_into "$ROOT/.venv"
 "$ROOT/.venv/bin/python" "$ROOT/examples/tour.py" "$@"

@@ -63,6 +63,8 @@ def fresh_state(tmp_path):
     tempfile.tempdir = str(temp_root)
     cwd = os.getcwd()
     yield
+    # Every recorded name is one the host's answer() and fail() accept.
+    assert set(host.names()) <= host.members(), sorted(set(host.names()) - host.members())
     os.chdir(cwd)
     tempfile.tempdir = saved_tempdir
     for name, value in saved_modules.items():

@@ -9,6 +9,7 @@ import sys
 
 import pytest
 
+import brennic_computer
 import brennic_sim
 from brennic_computer import _check
 from brennic_computer.__main__ import main
@@ -43,6 +44,10 @@ def write_bytes(path, data):
 
 def drop(mapping, key):
     del mapping[key]
+
+
+def point_norvex_at_a_folder(site):
+    rewrite(site.settings_path, lambda d: family(d, "NORVEX")["SubFamilies"][0]["Settings"][0].update(Value=site.root))
 
 
 def lose_data_directories(site):
@@ -111,6 +116,11 @@ CASES = [
       (WARNING, "projects directory", "CurrentProjectsDirectory is empty")], True),
     ("installation folder missing", {}, lambda site: os.path.join(site.root, "elsewhere"),
      [(ERROR, "installation folder", "does not exist; setup raises FileNotFoundError")], FileNotFoundError),
+    ("solver path is a folder", {}, point_norvex_at_a_folder,
+     [(ERROR, "Norvex solver", "'{root}' is a folder, not the solver program")], True),
+    ("parent of the installation", {}, lambda site: os.path.dirname(site.directory),
+     [(ERROR, "installation folder", "is not an installation but holds one: '{directory}'. Give that folder")],
+     False),
     ("installation folder is a file", {}, lambda site: site.settings_path,
      [(ERROR, "installation folder", "is a file, not a folder; setup returns False")], False),
 ]
@@ -133,7 +143,8 @@ def test_findings_agree_with_setup(tmp_path, capsys, options, damage, expected, 
     assert host.journal == []
     assert {name: getattr(core, name) for name in initial_globals()} == state
 
-    assert main(["check", directory]) == (1 if expected else 0)
+    statuses = {status for status, _, _ in expected}
+    assert main(["check", directory]) == (1 if ERROR in statuses else 2 if statuses else 0)
     assert capsys.readouterr().out == "".join(finding.line() + "\n" for finding in findings)
 
     if isinstance(setup_outcome, bool):
@@ -204,3 +215,23 @@ def test_cli_runs_without_the_bridge(tmp_path, with_settings):
     for line, start in zip(failed, expected):
         assert line.startswith(start)
     assert len(lines) == (17 if with_settings else 13)
+
+
+def test_json_report_and_warnings_only_status(tmp_path, capsys):
+    site = brennic_sim.install(str(tmp_path / "site"), norvex_lib=False)
+    assert main(["check", os.path.dirname(site.directory), "--json"]) == 1
+    report = json.loads(capsys.readouterr().out)
+    subjects = [finding["subject"] for finding in report["findings"]]
+    assert report["exit_status"] == 1 and subjects[0] == "installation folder"
+    assert not any(subject.startswith("Brennic.") for subject in subjects)    # one line for the folder, no more
+
+    assert main(["check", site.directory, "--json"]) == 2
+    report = json.loads(capsys.readouterr().out)
+    assert report == {"exit_status": 2, "findings": [finding._asdict() for finding in
+                                                     brennic_computer.check_installation(site.directory)]}
+    assert [f["status"] for f in report["findings"] if f["status"] != "OK"] == ["WARNING"]
+
+
+def test_check_installation_is_public():
+    assert brennic_computer.check_installation is _check.check_installation
+    assert brennic_computer.Finding is _check.Finding

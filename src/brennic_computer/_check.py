@@ -6,12 +6,14 @@ and projects directories, and the `clr` / `pythoncom` modules. Problems say what
 Nothing here calls the module or changes its state.
 """
 
-import collections
+from __future__ import annotations
+
 import importlib
 import importlib.util
 import json
 import os
 import sys
+from typing import Any, List, NamedTuple, Optional, Tuple
 
 OK = "OK"
 ERROR = "ERROR"       # setup fails or refuses
@@ -47,22 +49,36 @@ DIRECTORIES = (("data directory", "CurrentDatasDirectory", "_dataPath_"),
 REPAIR = "Repair the file, or let the application write it again"
 
 
-class Finding(collections.namedtuple("Finding", "status subject message")):
+# Exit status of the check command.
+EXIT_OK = 0
+EXIT_ERRORS = 1
+EXIT_WARNINGS = 2
+
+
+class Finding(NamedTuple):
     """One checked item: its status (OK, ERROR, WARNING), what was checked, and the outcome."""
 
+    status: str
+    subject: str
+    message: str
+
     @property
-    def ok(self):
+    def ok(self) -> bool:
         return self.status == OK
 
-    def line(self):
+    def line(self) -> str:
         return "%-7s %s: %s" % (self.status, self.subject, self.message)
 
 
-def exit_status(findings):
-    return 0 if all(finding.ok for finding in findings) else 1
+def exit_status(findings: List[Finding]) -> int:
+    """0 when every finding is OK, 1 when one is an ERROR, 2 when there are WARNINGs only."""
+    statuses = {finding.status for finding in findings}
+    if ERROR in statuses:
+        return EXIT_ERRORS
+    return EXIT_WARNINGS if WARNING in statuses else EXIT_OK
 
 
-def module_settings_paths():
+def module_settings_paths() -> Tuple[Any, Any]:
     """The settings files setup would read: the module's globals when the module is importable,
     else the application's fixed places."""
     core = sys.modules.get(CORE_MODULE)
@@ -77,7 +93,7 @@ def module_settings_paths():
             getattr(core, "_dataSourcesPath_", DEFAULT_DATA_SOURCES_PATH))
 
 
-def module_present(name):
+def module_present(name: str) -> bool:
     """Whether `name` can be imported, without importing it."""
     if name in sys.modules:
         return sys.modules[name] is not None
@@ -87,14 +103,29 @@ def module_present(name):
         return False
 
 
-def check_installation(installation_directory, settings_path=None, data_sources_path=None):
-    """The findings for an installation; settings paths default to those setup would read."""
+def check_installation(installation_directory: str, settings_path: Optional[str] = None,
+                       data_sources_path: Optional[str] = None) -> List[Finding]:
+    """What setup and the operations would meet with this installation, one Finding per item.
+
+    The settings files checked are those setup would read (`brennic_computer._settingsPath_` and
+    `_dataSourcesPath_`) unless given. Nothing of the module is called and nothing changes.
+    """
     default_settings, default_data_sources = module_settings_paths()
     findings = check_folders(installation_directory)
     findings += check_main_settings(default_settings if settings_path is None else settings_path)
     findings += check_data_sources(default_data_sources if data_sources_path is None else data_sources_path)
     findings += [check_module(name) for name in BRIDGE_MODULES]
     return findings
+
+
+def installations_inside(directory):
+    """The subfolders of `directory` that hold an Extensions folder."""
+    try:
+        names = sorted(os.listdir(directory))
+    except OSError:
+        return []
+    return [os.path.join(directory, name) for name in names
+            if os.path.isdir(os.path.join(directory, name, EXTENSIONS))]
 
 
 def check_folders(directory):
@@ -105,8 +136,14 @@ def check_folders(directory):
     if not os.path.isdir(directory):
         return [Finding(ERROR, subject, "'%s' is a file, not a folder; setup returns False. Give the folder the "
                                         "application is installed in (the one holding 'Extensions')." % directory)]
-    findings = [Finding(OK, subject, str(directory))]
     extensions = os.path.join(directory, EXTENSIONS)
+    inside = [] if os.path.exists(extensions) else installations_inside(directory)
+    if inside:
+        return [Finding(ERROR, subject, "'%s' is not an installation but holds %s: %s. Give that folder "
+                        "(the one holding 'Extensions') instead."
+                        % (directory, "one" if len(inside) == 1 else "several",
+                           ", ".join("'%s'" % path for path in inside)))]
+    findings = [Finding(OK, subject, str(directory))]
     if not os.path.exists(extensions):
         findings.append(Finding(ERROR, "Extensions folder", "'%s' is missing; setup returns False and every "
                                 "operation is refused. Repair the installation, or give the folder that holds "
@@ -236,6 +273,9 @@ def check_main_settings(path):
         elif not isinstance(value, str):
             findings.append(Finding(WARNING, subject, "the configured path %r is not text; %s cannot succeed. Set the "
                                     "solver's path in the application." % (value, users)))
+        elif os.path.isdir(value):
+            findings.append(Finding(ERROR, subject, "'%s' is a folder, not the solver program; %s cannot succeed. "
+                                    "Set the path of the solver's program file in the application." % (value, users)))
         elif not os.path.exists(value):
             findings.append(Finding(WARNING, subject, "'%s' does not exist; %s cannot succeed. Install the solver "
                                     "there, or set its path in the application." % (value, users)))

@@ -7,6 +7,8 @@ import sys
 import threading
 import weakref
 
+from .members import answerable_members, check_member, recorded_members
+
 Call = collections.namedtuple("Call", "name args thread")
 
 
@@ -95,12 +97,25 @@ class Host:
         with self._lock:
             return [call.name for call in self.journal]
 
+    @staticmethod
+    def members():
+        """The names of every member the journal can record, each of which fail() accepts."""
+        return recorded_members()
+
+    @staticmethod
+    def answerable_members():
+        """The member names answer() accepts: those whose result an answer replaces."""
+        return answerable_members()
+
     def clear_journal(self):
         with self._lock:
             del self.journal[:]
 
     # -- configuration -----------------------------------------------------------
     def fail(self, name, exc, times=None):
+        """Make the member `name` raise `exc` (an exception instance or class) when called, `times`
+        times or until reset. A name the host has no member for is refused."""
+        check_member(name, answer=False)
         if not (isinstance(exc, BaseException)
                 or (isinstance(exc, type) and issubclass(exc, BaseException))):
             raise TypeError("exc must be an exception instance or class, got %r" % (exc,))
@@ -109,6 +124,9 @@ class Host:
             self._failures[name] = _Configured(exc, times)
 
     def answer(self, name, value, times=None):
+        """Make the member `name` return `value`, `times` times or until reset. A name the host has
+        no member for, or whose result is not configurable, is refused."""
+        check_member(name, answer=True)
         _check_times(times)
         with self._lock:
             self._answers[name] = _Configured(value, times)

@@ -1,0 +1,140 @@
+"""The host members the simulation offers, found in its own code so that the list cannot drift.
+
+A member is a public constructor, method or property of a type that a simulated namespace exports,
+or a public function of the `clr` and `pythoncom` stand-ins, whose code (with the helpers of its
+class it calls) records the call with `host.enter`. It is named as the journal names it: "Model"
+for a constructor, "Model.SaveToFile", "clr.AddReference". Those whose code also asks `host.result`
+take a configured answer; every member can be configured to fail.
+"""
+
+import difflib
+import functools
+import importlib
+import inspect
+import types
+
+_RECORDS = "enter"
+_ANSWERS = "result"
+_HOST = "host"
+
+
+def _functions_of(value):
+    """The plain functions behind a class attribute (method, static method, property accessors)."""
+    if isinstance(value, (staticmethod, classmethod)):
+        value = value.__func__
+    if isinstance(value, property):
+        return [accessor for accessor in (value.fget, value.fset, value.fdel) if accessor is not None]
+    return [value] if isinstance(value, types.FunctionType) else []
+
+
+def _names_used(function, owner, seen):
+    """Global and attribute names that `function` uses, with those of nested code and of the
+    helpers of `owner` it calls by name."""
+    names = set()
+    codes = [function.__code__]
+    while codes:
+        code = codes.pop()
+        names.update(code.co_names)
+        codes.extend(const for const in code.co_consts if isinstance(const, types.CodeType))
+    for name in list(names):
+        if owner is None or name in seen:
+            continue
+        seen.add(name)
+        for helper in _functions_of(inspect.getattr_static(owner, name, None)):
+            names |= _names_used(helper, owner, seen)
+    return names
+
+
+def _usage(functions, owner):
+    names = set()
+    for function in functions:
+        names |= _names_used(function, owner, set())
+    return names
+
+
+def _class_members(cls):
+    """(member name, names used) for the constructor and public members of `cls` and its metaclass."""
+    yield cls.__name__, _usage(_functions_of(inspect.getattr_static(cls, "__init__")), cls)
+    owners = [cls]
+    if type(cls).__module__.startswith(__package__):
+        owners.append(type(cls))
+    for owner in owners:
+        for attribute in dir(owner):
+            if attribute.startswith("_"):
+                continue
+            functions = _functions_of(inspect.getattr_static(owner, attribute, None))
+            if functions:
+                yield "%s.%s" % (cls.__name__, attribute), _usage(functions, owner)
+
+
+def _module_members(prefix, module):
+    for attribute, value in vars(module).items():
+        if not attribute.startswith("_") and isinstance(value, types.FunctionType) \
+                and value.__module__ == module.__name__:
+            yield "%s.%s" % (prefix, attribute), _usage([value], None)
+
+
+def _offered_classes():
+    from . import assemblies, system
+    seen = []
+    for entry in assemblies.ASSEMBLIES:
+        if entry.implementation is None:
+            continue
+        implementation = importlib.import_module(entry.implementation)
+        for name in assemblies.exported_names(entry):
+            cls = getattr(implementation, name, None)
+            if inspect.isclass(cls) and cls not in seen:
+                seen.append(cls)
+    for module in system.MODULES.values():
+        seen.extend(value for value in vars(module).values() if inspect.isclass(value) and value not in seen)
+    return seen
+
+
+@functools.lru_cache(maxsize=None)
+def _table():
+    from . import clr, pythoncom
+    usage = {}
+    for cls in _offered_classes():
+        usage.update(_class_members(cls))
+    for prefix, module in (("clr", clr), ("pythoncom", pythoncom)):
+        usage.update(_module_members(prefix, module))
+    recorded = frozenset(name for name, used in usage.items() if {_HOST, _RECORDS} <= used)
+    answered = frozenset(name for name in recorded if _ANSWERS in usage[name])
+    return recorded, answered
+
+
+def recorded_members():
+    """Every member name the journal can hold (each can be configured to fail)."""
+    return _table()[0]
+
+
+def answerable_members():
+    """The member names whose result a configured answer replaces."""
+    return _table()[1]
+
+
+def check_member(name, *, answer):
+    """Raise ValueError when `name` is not a member the host has (or, for an answer, one that takes
+    none), suggesting close matches."""
+    recorded, answered = _table()
+    if not isinstance(name, str):
+        raise TypeError("a member name is a str such as 'NorvexSolver.Run', got %r" % (name,))
+    if name in (answered if answer else recorded):
+        return
+    if answer and name in recorded:
+        related = _related(name, answered)
+        raise ValueError("the simulated host's %s returns no configurable result, so an answer would never be "
+                         "used; make it raise with fail(%r, ...) instead%s"
+                         % (name, name, "; of its type, these take answers: " + ", ".join(related) if related else ""))
+    known = answered if answer else recorded
+    close = difflib.get_close_matches(name, known, n=3, cutoff=0.6) or _related(name, known)
+    hint = ("did you mean %s?" % ", ".join(repr(match) for match in close) if close else
+            "members are named like 'Model.SaveToFile', 'NorvexSolver' or 'pythoncom.CoInitialize'")
+    raise ValueError("the simulated host has no member %r%s; %s"
+                     % (name, " that takes an answer" if answer else "", hint))
+
+
+def _related(name, names):
+    """The members of the same type as `name`."""
+    prefix = name.partition(".")[0] + "."
+    return sorted(member for member in names if member.startswith(prefix) or member == prefix[:-1])
