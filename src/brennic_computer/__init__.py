@@ -6,6 +6,12 @@ and writes the module's state globals (``_validSetup_``, ``_settingsPath_``,
 ...) live, so ``cc._validSetup_`` is always the current value and
 ``cc._settingsPath_ = path`` changes what setup reads.
 
+Around the module: ``use_logging``/``use_print`` (where its printed lines
+go), ``solved`` (a solution disposed of on leaving a ``with`` block, an
+exception naming the reason where ``solve`` gives None),
+``check_installation``, and ``brennic_computer.batch`` (many models over
+worker processes).
+
 Without the ``clr`` bridge or ``pythoncom`` the package still imports (so
 that ``python -m brennic_computer check <installation>`` can run), but every
 use of the module's functions, classes or state globals raises the
@@ -97,6 +103,14 @@ else:
         and getattr(getattr(brennic_core, name), "__module__", None) == brennic_core.__name__
         and name != "BrennicModule"
     ]
+
+# The package's own helpers, usable without the bridge modules (they reach brennic_core on use).
+from ._check import Finding, check_installation  # noqa: E402
+from .messages import use_logging, use_print  # noqa: E402
+from .solution import NoSolution, solved  # noqa: E402
+
+HELPERS = ("use_logging", "use_print", "solved", "NoSolution", "check_installation", "Finding")
+__all__ += list(HELPERS)
 
 
 def _raise_unavailable():

@@ -3,6 +3,9 @@
 # assignments go to brennic_core).
 
 from . import brennic_core as brennic_core
+from ._check import Finding as Finding, check_installation as check_installation
+from .messages import use_logging as use_logging, use_print as use_print
+from .solution import NoSolution as NoSolution, solved as solved
 from .brennic_core import (
     BrennicModule as BrennicModule,
     FindDataProjectPaths as FindDataProjectPaths,
@@ -97,8 +100,15 @@ __all__ = [
     "addStructureStudy",
     "removeStudy",
     "duplicateStudy",
+    "use_logging",
+    "use_print",
+    "solved",
+    "NoSolution",
+    "check_installation",
+    "Finding",
 ]
 
 EXPORTS: tuple[str, ...]
 STATE_GLOBALS: tuple[str, ...]
 BRIDGE_MODULES: tuple[str, ...]
+HELPERS: tuple[str, ...]
