@@ -7,6 +7,7 @@ typed scripts against the installed package. The mypy tests skip where mypy is n
 """
 
 import ast
+import importlib.metadata
 import os
 import re
 import subprocess
@@ -17,12 +18,13 @@ import types
 import pytest
 
 import brennic_computer
+import brennic_sim
 from conftest import core
 
 PACKAGE_DIR = os.path.dirname(brennic_computer.__file__)
 CORE_STUB = os.path.join(PACKAGE_DIR, "brennic_core.pyi")
 PACKAGE_STUB = os.path.join(PACKAGE_DIR, "__init__.pyi")
-CHECKED_MODULES = ("brennic_computer", "brennic_computer.brennic_core")
+CHECKED_MODULES = ("brennic_computer", "brennic_computer.brennic_core", "brennic_computer.batch")
 
 # Runs stubtest with the simulated host active, on the named modules only: the package's other
 # submodules (its command line among them) have no stubs and must not be imported.
@@ -72,6 +74,13 @@ def clean_environment():
 def test_stub_files_installed_with_the_module():
     for name in ("py.typed", "__init__.pyi", "brennic_core.pyi"):
         assert os.path.isfile(os.path.join(PACKAGE_DIR, name)), name
+    assert os.path.isfile(os.path.join(os.path.dirname(brennic_sim.__file__), "py.typed"))
+
+
+def test_wheel_has_no_cpp_sources():
+    files = [str(path) for path in importlib.metadata.files("brennic_computer")]
+    assert any(path.endswith("batch.py") for path in files)
+    assert [path for path in files if path.endswith((".cpp", ".hpp"))] == []
 
 
 def test_stub_functions_match_help_texts():
@@ -128,7 +137,7 @@ def test_stubtest_finds_stubs_and_module_agree(tmp_path):
     pytest.importorskip("mypy")
     result = run_stubtest(tmp_path, clean_environment())
     assert result.returncode == 0, result.stdout + result.stderr
-    assert "no issues found in 2 modules" in result.stdout
+    assert "no issues found in 3 modules" in result.stdout
 
 
 def test_stubtest_reports_stubs_drifting_from_module(tmp_path):
@@ -157,6 +166,11 @@ from typing import Any, List, Optional, Tuple
 
 import brennic_computer as cc
 from brennic_computer import brennic_core
+from brennic_computer.batch import ModelResult, solve_many
+
+
+def displacement(solution: Any) -> float:
+    return float(solution.MaxDisplacement)
 
 
 def run(installation: str, work: pathlib.Path) -> Optional[str]:
@@ -181,6 +195,14 @@ def run(installation: str, work: pathlib.Path) -> Optional[str]:
     valid: bool = cc._validSetup_ and brennic_core._validOlvaris_
     values: List[int] = [member.value for member in cc.BrennicModule]
     loaded: List[Any] = list(cc._dlls_)
+    results: List[ModelResult] = solve_many([path], installation=installation, solver="Dodiz", collect=displacement,
+                                            timeout=5.0, max_workers=2, progress=False)
+    reasons: List[str] = [result.reason for result in results if not result.solved]
+    with cc.solved(path, "Norvex") as solved_solution:
+        print(solved_solution.MaxDisplacement)
+    with cc.use_logging("plant"):
+        cc.use_print()
+    findings: List[cc.Finding] = cc.check_installation(installation)
     return cc.copyDirectoryToTemp(work) or None
 """
 
@@ -196,6 +218,10 @@ cc.solve("pipe.tarnel", "Norvex")
 cc._validSetup_ = "yes"
 cc.brennic_core._tempDirectory_ = 3
 cc.noSuchFunction()
+cc.check_installation(3)
+cc.solved("pipe.tarnel")
+cc.use_logging(level=10)
+from brennic_computer.batch import solve_many as many; many(["pipe.tarnel"])
 """
 
 

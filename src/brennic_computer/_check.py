@@ -118,7 +118,7 @@ def check_installation(installation_directory: str, settings_path: Optional[str]
     return findings
 
 
-def installations_inside(directory):
+def installations_inside(directory: str) -> List[str]:
     """The subfolders of `directory` that hold an Extensions folder."""
     try:
         names = sorted(os.listdir(directory))
@@ -128,7 +128,7 @@ def installations_inside(directory):
             if os.path.isdir(os.path.join(directory, name, EXTENSIONS))]
 
 
-def check_folders(directory):
+def check_folders(directory: str) -> List[Finding]:
     subject = "installation folder"
     if not os.path.exists(directory):
         return [Finding(ERROR, subject, "'%s' does not exist; setup raises FileNotFoundError. Give the folder the "
@@ -179,13 +179,13 @@ def check_folders(directory):
 class Malformed(Exception):
     """The place in a settings document where setup's reading of it fails, and the error it raises."""
 
-    def __init__(self, place, error_name):
+    def __init__(self, place: str, error_name: str) -> None:
         super().__init__(place, error_name)
         self.place = place
         self.error_name = error_name
 
 
-def entry(container, key, where):
+def entry(container: Any, key: str, where: str) -> Any:
     """container[key], as setup reads it."""
     try:
         return container[key]
@@ -195,7 +195,7 @@ def entry(container, key, where):
         raise Malformed("%s is not an object" % where, "TypeError") from None
 
 
-def entries(value, where):
+def entries(value: Any, where: str) -> List[Any]:
     """The items of a list read by setup."""
     try:
         return list(value)
@@ -203,7 +203,7 @@ def entries(value, where):
         raise Malformed("%s is not a list" % where, "TypeError") from None
 
 
-def solver_path(document, family_name, subfamily_name, setting_name):
+def solver_path(document: Any, family_name: str, subfamily_name: str, setting_name: str) -> Any:
     """The solver path, walking the main settings as setup does: every matching setting is visited and
     the last one wins; a key is read only where the walk needs it."""
     value = None
@@ -224,7 +224,7 @@ def solver_path(document, family_name, subfamily_name, setting_name):
     return value
 
 
-def read_settings(path, subject, option, global_name):
+def read_settings(path: str, subject: str, option: str, global_name: str) -> Tuple[Any, List[Finding]]:
     """(parsed document or None, findings): the file read as setup reads it (plain UTF-8, then JSON)."""
     if not os.path.exists(path):
         return None, [Finding(ERROR, subject, "'%s' does not exist; setup raises FileNotFoundError. Start the "
@@ -250,12 +250,12 @@ def read_settings(path, subject, option, global_name):
                               % (path, error, REPAIR))]
 
 
-def malformed(subject, path, problem):
+def malformed(subject: str, path: str, problem: Malformed) -> Finding:
     return Finding(ERROR, subject, "in '%s', %s; setup raises %s. %s." % (path, problem.place, problem.error_name,
                                                                            REPAIR))
 
 
-def check_main_settings(path):
+def check_main_settings(path: str) -> List[Finding]:
     subject = "settings file"
     document, findings = read_settings(path, subject, "--settings", "_settingsPath_")
     if document is None:
@@ -284,7 +284,7 @@ def check_main_settings(path):
     return findings
 
 
-def check_data_sources(path):
+def check_data_sources(path: str) -> List[Finding]:
     subject = "data-sources file"
     document, findings = read_settings(path, subject, "--data-sources", "_dataSourcesPath_")
     if document is None:
@@ -309,7 +309,7 @@ def check_data_sources(path):
     return findings
 
 
-def check_module(name):
+def check_module(name: str) -> Finding:
     if not module_present(name):
         what = "the Python-.NET bridge module 'clr'" if name == "clr" else "the COM module 'pythoncom'"
         return Finding(ERROR, name, "not installed, so brennic_computer cannot work in this Python. Install %s "

@@ -15,12 +15,13 @@ import multiprocessing.connection
 import os
 import signal
 import threading
-from typing import Any, Callable, Deque, List, Optional, Tuple
+from typing import Any, Callable, Deque, Dict, List, Optional, Tuple
 
 START_METHOD = "spawn"
 STOP_GRACE = 5.0      # seconds a worker has to leave after being told to, before it is killed
 
 _retiring = False
+_Task = Tuple[Callable[..., Any], Tuple[Any, ...], Dict[str, Any]]
 
 
 class WorkerDied(RuntimeError):
@@ -70,7 +71,7 @@ class _Worker:
                                        name="brennic-worker-%d" % number)
         self.process.start()
         child_end.close()
-        self.future: Optional[cf.Future] = None
+        self.future: Optional["cf.Future[Any]"] = None
 
     def ended(self, why: str) -> None:
         """Forget the worker; the task it was running fails."""
@@ -93,7 +94,7 @@ class WorkerPool(cf.Executor):
         self._context = multiprocessing.get_context(START_METHOD)
         self._max_workers = max_workers
         self._lock = threading.Lock()
-        self._queue: Deque[Tuple[cf.Future, Tuple[Callable[..., Any], tuple, dict]]] = collections.deque()
+        self._queue: Deque[Tuple["cf.Future[Any]", _Task]] = collections.deque()
         self._workers: List[_Worker] = []
         self._started = 0
         self._shutdown = False
@@ -103,8 +104,8 @@ class WorkerPool(cf.Executor):
         self._manager: Optional[threading.Thread] = None
 
     # -- Executor ---------------------------------------------------------------------------------
-    def submit(self, fn: Callable[..., Any], /, *args: Any, **kwargs: Any) -> cf.Future:
-        future: cf.Future = cf.Future()
+    def submit(self, fn: Callable[..., Any], /, *args: Any, **kwargs: Any) -> "cf.Future[Any]":
+        future: "cf.Future[Any]" = cf.Future()
         with self._lock:
             if self._shutdown:
                 raise RuntimeError("cannot schedule new futures after shutdown")
@@ -176,18 +177,18 @@ class WorkerPool(cf.Executor):
     def _manage(self) -> None:
         try:
             while not self._hand_out():
-                watched = {self._wake_reader: None}
+                watched: Dict[Any, Optional[_Worker]] = {self._wake_reader: None}
                 for worker in list(self._workers):
                     watched[worker.connection] = worker
                     watched[worker.process.sentinel] = worker
                 for ready in multiprocessing.connection.wait(list(watched)):
-                    worker = watched[ready]
-                    if worker is None:
+                    waker = watched[ready]
+                    if waker is None:
                         with self._lock:
                             self._wake_reader.recv_bytes()
                             self._wake_pending = False
-                    elif worker in self._workers:
-                        self._take_outcome(worker)
+                    elif waker in self._workers:
+                        self._take_outcome(waker)
         finally:
             self._stop_workers()
 

@@ -147,38 +147,40 @@ def solve_many(models: Iterable[PathText], *, installation: PathText, module: An
         raise ValueError("max_workers sizes the default pool; size the executor you give yourself")
     results: List[Optional[ModelResult]] = [None] * len(given)
     shared = shared_solver_inputs(given) if batch.solver == "Norvex" else {}
-    own_pool = executor is None
-    if own_pool:
+    pool: Optional[WorkerPool] = None
+    if executor is None:
         _check_picklable(collect=collect, initializer=initializer)
-        executor = WorkerPool(max_workers or max(1, min(len(given), os.cpu_count() or 1)))
+        executor = pool = WorkerPool(max_workers or max(1, min(len(given), os.cpu_count() or 1)))
     report = _Reporter(len(given), progress, on_result)
-    futures: Dict[cf.Future, int] = {}
+    futures: Dict["cf.Future[ModelResult]", int] = {}
+
+    def finished(index: int, result: ModelResult) -> None:
+        results[index] = result
+        report(result)
+
     try:
         for index, model in enumerate(given):
             if index in shared:
-                results[index] = ModelResult(model, batch.solver, FAILED, shared[index])
-                report(results[index])
+                finished(index, ModelResult(model, batch.solver, FAILED, shared[index]))
             else:
                 futures[executor.submit(_run_model, batch, model)] = index
         pending = set(futures)
         while pending:
             done, pending = cf.wait(pending, timeout=WAIT_STEP, return_when=cf.FIRST_COMPLETED)
             for future in sorted(done, key=futures.__getitem__):
-                index = futures[future]
-                results[index] = _result_of(future, given[index], batch.solver)
-                report(results[index])
+                finished(futures[future], _result_of(future, given[futures[future]], batch.solver))
     except BaseException as error:
         for future in futures:
             future.cancel()
-        if own_pool:
-            executor.terminate()
+        if pool is not None:
+            pool.terminate()
         if isinstance(error, KeyboardInterrupt):
             raise BatchInterrupted([r for r in results if r is not None],
                                    [model for model, r in zip(given, results) if r is None]) from None
         raise
     finally:
-        if own_pool:
-            executor.shutdown(wait=True)
+        if pool is not None:
+            pool.shutdown(wait=True)
         report.close()
         shutil.rmtree(batch.sandbox_root, ignore_errors=True)
     return [result for result in results if result is not None]
@@ -192,7 +194,7 @@ def simulated_host_initializer(installation: Any) -> Callable[[], None]:
 
 def _use_simulated_host(settings_path: str, data_sources_path: str) -> None:
     import brennic_sim
-    brennic_sim.activate()
+    brennic_sim.activate()  # type: ignore[no-untyped-call,unused-ignore]
     core = _core()
     core._settingsPath_ = settings_path
     core._dataSourcesPath_ = data_sources_path
@@ -234,7 +236,7 @@ def _module_name(module: Any) -> str:
     name = getattr(module, "name", module)
     if name not in MODULES:
         raise ValueError("module must be a BrennicModule member or one of %s, not %r" % (", ".join(MODULES), module))
-    return name
+    return str(name)
 
 
 def _checked_solver(solver: str) -> str:
@@ -249,7 +251,7 @@ def _checked_timeout(timeout: Optional[float]) -> Optional[float]:
     return timeout
 
 
-def _result_of(future: cf.Future, model: str, solver: str) -> ModelResult:
+def _result_of(future: "cf.Future[ModelResult]", model: str, solver: str) -> ModelResult:
     if future.cancelled():
         return ModelResult(model, solver, FAILED, "cancelled before it ran")
     error = future.exception()
@@ -271,7 +273,7 @@ class _Reporter:
         self.bar = None
         if progress or (progress is None and sys.stderr is not None and sys.stderr.isatty()):
             try:
-                from tqdm import tqdm
+                from tqdm import tqdm  # type: ignore[import-untyped,unused-ignore]
             except ImportError:
                 if progress:
                     raise ImportError("progress=True needs tqdm (pip install tqdm)") from None
@@ -343,14 +345,14 @@ def _run_model(batch: _Batch, model: str) -> ModelResult:
             return ModelResult(model, batch.solver, FAILED, "setup failed: " + report.line(), error=report)
         if batch.timeout is None:
             return _solved(batch, model)
-        result, abandoned = _solved_within_timeout(batch, model)
+        result, abandoned = _solved_within_timeout(batch, model, batch.timeout)
         return result
     finally:
         if not abandoned:
             _slot.release()
 
 
-def _solved_within_timeout(batch: _Batch, model: str) -> Tuple[ModelResult, bool]:
+def _solved_within_timeout(batch: _Batch, model: str, timeout: float) -> Tuple[ModelResult, bool]:
     """(result, whether the solve was abandoned). The solve runs on a thread of its own; one still
     running after the timeout is abandoned, and releases the slot (its solution and sandbox disposed
     of) whenever it ends."""
@@ -367,7 +369,7 @@ def _solved_within_timeout(batch: _Batch, model: str) -> Tuple[ModelResult, bool
 
     runner = threading.Thread(target=solve, name="brennic-batch-solve", daemon=True)
     runner.start()
-    runner.join(batch.timeout)
+    runner.join(timeout)
     with handover:
         if runner.is_alive():
             state["abandoned"] = True
@@ -375,8 +377,8 @@ def _solved_within_timeout(batch: _Batch, model: str) -> Tuple[ModelResult, bool
     if not state["abandoned"]:
         return state["result"], False
     retire_after_task()
-    report = ErrorReport("TimeoutError", "the solve took longer than %g s and was abandoned" % batch.timeout, "")
-    return ModelResult(model, batch.solver, FAILED, report.line(), error=report, elapsed=batch.timeout), True
+    report = ErrorReport("TimeoutError", "the solve took longer than %g s and was abandoned" % timeout, "")
+    return ModelResult(model, batch.solver, FAILED, report.line(), error=report, elapsed=timeout), True
 
 
 def _prepare(batch: _Batch) -> None:

@@ -14,7 +14,7 @@ import contextlib
 import importlib
 import logging
 import threading
-from typing import Any, Callable, Iterator, List, Optional, Union
+from typing import Any, Callable, Iterator, List, Optional, Tuple, Union, cast
 
 CORE_MODULE = "brennic_computer.brennic_core"
 DEFAULT_LOGGER = "brennic_computer"
@@ -29,7 +29,7 @@ def _core() -> Any:
     return importlib.import_module(CORE_MODULE)
 
 
-def line_of(args: tuple, sep: Optional[str] = " ") -> str:
+def line_of(args: Tuple[object, ...], sep: Optional[str] = " ") -> str:
     """The text `print(*args, sep=sep)` writes, without its line end."""
     return (" " if sep is None else sep).join(str(arg) for arg in args)
 
@@ -115,7 +115,7 @@ def use_print() -> None:
 
 def current_print() -> Callable[..., Any]:
     """The `print` the module would call now."""
-    return vars(_core()).get("print", builtins.print)
+    return cast(Callable[..., Any], vars(_core()).get("print", builtins.print))
 
 
 @contextlib.contextmanager

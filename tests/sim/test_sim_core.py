@@ -5,6 +5,7 @@ import importlib
 import importlib.util
 import json
 import os
+import re
 import sys
 import threading
 
@@ -247,6 +248,31 @@ def test_reset_forgets_configuration_and_state(site):
 def test_fail_rejects_bad_configuration(host, exc, times, error):
     with pytest.raises(error):
         host.fail("Point", exc, times)
+
+
+@pytest.mark.parametrize("configure, name, message", [
+    ("answer", "NorvexSolver.Runn", "no member 'NorvexSolver.Runn' that takes an answer; did you mean "
+                                    "'NorvexSolver.Run'"),
+    ("fail", "Modle.SaveToFile", "no member 'Modle.SaveToFile'; did you mean 'Model.SaveToFile'"),
+    ("fail", "NorvexSolver.BuildAnalysisModel", "'DodizSolver.BuildAnalysisModel'"),
+    ("answer", "Layer", "Layer returns no configurable result, so an answer would never be used; make it raise "
+                        "with fail('Layer', ...) instead"),
+    ("answer", "Solution.NodeCount", "did you mean"),       # read without a host call: nothing to configure
+    ("fail", "Nothing", "members are named like 'Model.SaveToFile'"),
+])
+def test_names_the_host_has_no_member_for_are_refused(host, configure, name, message):
+    with pytest.raises(ValueError, match=re.escape(message)):
+        getattr(host, configure)(name, RuntimeError)
+    host.fail("Layer", RuntimeError)        # a constructor, a property and a metaclass member are members
+    host.fail("CommandController.model", RuntimeError)
+    host.answer("Thread.CurrentThread", None)
+
+
+def test_members_are_those_the_code_records():
+    assert {"Model", "Model.SaveToFile", "NorvexSolver.Dispose", "Thread.CurrentThread", "clr.AddReference",
+            "pythoncom.CoInitialize", "ProjectViewModel.GetStudy"} <= brennic_sim.host.members()
+    assert "Layer" not in brennic_sim.host.answerable_members() and "Model.FileName" not in brennic_sim.host.members()
+    assert brennic_sim.host.answerable_members() <= brennic_sim.host.members()
 
 
 # -- System types, threads and COM -----------------------------------------------------------------
