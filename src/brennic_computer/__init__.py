@@ -18,6 +18,7 @@ use of the module's functions, classes or state globals raises the
 ModuleNotFoundError of the missing module.
 """
 
+import importlib as _importlib
 import sys as _sys
 import types as _types
 
@@ -104,12 +105,16 @@ else:
         and name != "BrennicModule"
     ]
 
-# The package's own helpers, usable without the bridge modules (they reach brennic_core on use).
-from ._check import Finding, check_installation  # noqa: E402
-from .messages import use_logging, use_print  # noqa: E402
-from .solution import NoSolution, solved  # noqa: E402
-
-HELPERS = ("use_logging", "use_print", "solved", "NoSolution", "check_installation", "Finding")
+# The package's own helpers -> the submodule defining each, imported on first use; they work without
+# the bridge modules until they reach brennic_core.
+HELPERS = {
+    "use_logging": "messages",
+    "use_print": "messages",
+    "solved": "solution",
+    "NoSolution": "solution",
+    "check_installation": "_check",
+    "Finding": "_check",
+}
 __all__ += list(HELPERS)
 
 
@@ -126,6 +131,8 @@ def _raise_unavailable():
 
 class _Package(_types.ModuleType):
     def __getattr__(self, name):
+        if name in HELPERS:
+            return getattr(_importlib.import_module("." + HELPERS[name], __name__), name)
         if _bridge_error is not None and (name in EXPORTS or name in STATE_GLOBALS or name == "brennic_core"):
             _raise_unavailable()
         if name in STATE_GLOBALS:
@@ -141,9 +148,10 @@ class _Package(_types.ModuleType):
             super().__setattr__(name, value)
 
     def __dir__(self):
-        if _bridge_error is not None:
-            return super().__dir__()
-        return sorted(set(super().__dir__()) | set(STATE_GLOBALS))
+        names = set(super().__dir__()) | set(HELPERS)
+        if _bridge_error is None:
+            names |= set(STATE_GLOBALS)
+        return sorted(names)
 
 
 _sys.modules[__name__].__class__ = _Package

@@ -111,4 +111,4 @@ __all__ = [
 EXPORTS: tuple[str, ...]
 STATE_GLOBALS: tuple[str, ...]
 BRIDGE_MODULES: tuple[str, ...]
-HELPERS: tuple[str, ...]
+HELPERS: dict[str, str]
