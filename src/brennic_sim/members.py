@@ -22,9 +22,10 @@ def _functions_of(value):
     """The plain functions behind a class attribute (method, static method, property accessors)."""
     if isinstance(value, (staticmethod, classmethod)):
         value = value.__func__
-    if isinstance(value, property):
-        return [accessor for accessor in (value.fget, value.fset, value.fdel) if accessor is not None]
-    return [value] if isinstance(value, types.FunctionType) else []
+    candidates = [value.fget, value.fset, value.fdel] if isinstance(value, property) else [value]
+    # Python code only (PyPy's built-in functions are FunctionType too, with code of another kind).
+    return [function for function in candidates
+            if isinstance(function, types.FunctionType) and isinstance(function.__code__, types.CodeType)]
 
 
 def _names_used(function, owner, seen):
@@ -69,8 +70,7 @@ def _class_members(cls):
 
 def _module_members(prefix, module):
     for attribute, value in vars(module).items():
-        if not attribute.startswith("_") and isinstance(value, types.FunctionType) \
-                and value.__module__ == module.__name__:
+        if not attribute.startswith("_") and _functions_of(value) and value.__module__ == module.__name__:
             yield "%s.%s" % (prefix, attribute), _usage([value], None)
 
 
