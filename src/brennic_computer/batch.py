@@ -449,8 +449,8 @@ class _TempfileIn:
 
 
 class _sandboxes_in:
-    """Makes the module create its sandboxes in `root` during the block; removes `root` afterwards
-    when it is empty (other processes of the batch may still use it)."""
+    """Makes the module create its sandboxes in `root` during the block. The folder itself stays:
+    other processes of the batch may be about to use it, and the caller removes it at the end."""
 
     def __init__(self, core: Any, root: str) -> None:
         self.core = core
@@ -470,7 +470,3 @@ class _sandboxes_in:
                 namespace["tempfile"] = self.previous
             else:
                 del namespace["tempfile"]
-        try:
-            os.rmdir(self.root)
-        except OSError:
-            pass
