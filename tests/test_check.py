@@ -219,6 +219,7 @@ def test_cli_runs_without_the_bridge(tmp_path, with_settings):
 
 def test_json_report_and_warnings_only_status(tmp_path, capsys):
     site = brennic_sim.install(str(tmp_path / "site"), norvex_lib=False)
+    core._settingsPath_, core._dataSourcesPath_ = site.settings_path, site.data_sources_path
     assert main(["check", os.path.dirname(site.directory), "--json"]) == 1
     report = json.loads(capsys.readouterr().out)
     subjects = [finding["subject"] for finding in report["findings"]]
