@@ -133,7 +133,9 @@ class Host:
 
     def delay(self, name, seconds, times=None):
         """Make `name` take `seconds` on the calling thread before it answers or fails (a slow solver:
-        `host.delay("NorvexSolver.Run", 5)`). reset() releases the calls still waiting."""
+        `host.delay("NorvexSolver.Run", 5)`). reset() releases the calls still waiting. A name the host
+        has no member for is refused."""
+        check_member(name, answer=False)
         if not isinstance(seconds, numbers.Real) or isinstance(seconds, bool) or not seconds >= 0:
             raise ValueError("seconds must be a number >= 0, got %r" % (seconds,))
         _check_times(times)

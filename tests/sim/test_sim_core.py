@@ -259,6 +259,7 @@ def test_fail_rejects_bad_configuration(host, exc, times, error):
                         "with fail('Layer', ...) instead"),
     ("answer", "Solution.NodeCount", "did you mean"),       # read without a host call: nothing to configure
     ("fail", "Nothing", "members are named like 'Model.SaveToFile'"),
+    ("delay", "NorvexSolver.Rn", "did you mean 'NorvexSolver.Run'"),
 ])
 def test_names_the_host_has_no_member_for_are_refused(host, configure, name, message):
     with pytest.raises(ValueError, match=re.escape(message)):
