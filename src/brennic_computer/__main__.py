@@ -8,6 +8,7 @@ import sys
 from . import _check
 
 EXIT_NOT_ALL_SOLVED = 1
+EXIT_USAGE = 2              # as argparse exits on a bad command line
 EXIT_INTERRUPTED = 130      # as a shell reports a command ended by Ctrl+C
 
 
@@ -89,7 +90,11 @@ def run_solve(arguments):
                    max_workers=arguments.workers, timeout=arguments.timeout)
     if arguments.simulated:
         import brennic_sim
-        brennic_sim.activate()
+        try:
+            brennic_sim.activate()
+        except RuntimeError as refusal:     # a real clr or pythoncom is installed here
+            print("error: --simulated: %s" % refusal, file=sys.stderr)
+            return EXIT_USAGE
         site = brennic_sim.install(arguments.installation)
         options.update(installation=site.directory, initializer=batch.simulated_host_initializer(site))
     interrupted = False

@@ -22,7 +22,6 @@ import collections
 import concurrent.futures as cf
 import dataclasses
 import functools
-import importlib
 import os
 import pickle
 import shutil
@@ -41,7 +40,6 @@ from .worker_errors import ErrorReport, captured_worker_errors
 __all__ = ["solve_many", "ModelResult", "BatchInterrupted", "ErrorReport", "simulated_host_initializer",
            "SOLVED", "NO_SOLUTION", "FAILED"]
 
-CORE_MODULE = "brennic_computer.brennic_core"
 SOLVED = "solved"
 NO_SOLUTION = "no solution"
 FAILED = "failed"
@@ -195,7 +193,7 @@ def simulated_host_initializer(installation: Any) -> Callable[[], None]:
 def _use_simulated_host(settings_path: str, data_sources_path: str) -> None:
     import brennic_sim
     brennic_sim.activate()  # type: ignore[no-untyped-call,unused-ignore]
-    core = _core()
+    core = messages.core_module()
     core._settingsPath_ = settings_path
     core._dataSourcesPath_ = data_sources_path
 
@@ -257,8 +255,13 @@ def _result_of(future: "cf.Future[ModelResult]", model: str, solver: str) -> Mod
     error = future.exception()
     if error is None:
         return future.result()
+    return _failed(model, solver, error)
+
+
+def _failed(model: str, solver: str, error: BaseException, what: str = "") -> ModelResult:
+    """The result of a model for which `error` was raised (`what` says where, before it)."""
     report = ErrorReport.of_exception(error)
-    return ModelResult(model, solver, FAILED, report.line(), error=report)
+    return ModelResult(model, solver, FAILED, what + report.line(), error=report)
 
 
 class _Reporter:
@@ -297,10 +300,6 @@ class _Reporter:
 
 # -- in the worker processes ------------------------------------------------------------------------
 
-def _core() -> Any:
-    return importlib.import_module(CORE_MODULE)
-
-
 class _SolveSlot:
     """One solve at a time in this process, whatever the executor's threads. A solve abandoned after
     its timeout keeps the slot until it ends; `abandoned` names its model meanwhile."""
@@ -334,15 +333,13 @@ def _run_model(batch: _Batch, model: str) -> ModelResult:
     try:
         _slot.acquire(batch.timeout)
     except TimeoutError as error:
-        report = ErrorReport.of_exception(error)
-        return ModelResult(model, batch.solver, FAILED, report.line(), error=report)
+        return _failed(model, batch.solver, error)
     abandoned = False
     try:
         try:
             _prepare(batch)
         except Exception as error:
-            report = ErrorReport.of_exception(error)
-            return ModelResult(model, batch.solver, FAILED, "setup failed: " + report.line(), error=report)
+            return _failed(model, batch.solver, error, "setup failed: ")
         if batch.timeout is None:
             return _solved(batch, model)
         result, abandoned = _solved_within_timeout(batch, model, batch.timeout)
@@ -388,7 +385,7 @@ def _prepare(batch: _Batch) -> None:
         return
     if batch.initializer is not None:
         batch.initializer()
-    core = _core()
+    core = messages.core_module()
     with messages.captured_lines():
         valid = core.setup_brennic_computer(batch.installation, core.BrennicModule[batch.module])
     if valid is not True:
@@ -398,7 +395,7 @@ def _prepare(batch: _Batch) -> None:
 
 
 def _solved(batch: _Batch, model: str) -> ModelResult:
-    core = _core()
+    core = messages.core_module()
     path = os.path.abspath(model)
     solution = collected = error = None
     with messages.captured_lines() as printed, captured_worker_errors() as reports, \

@@ -25,7 +25,8 @@ _ABSENT = object()
 _placing = threading.Lock()
 
 
-def _core() -> Any:
+def core_module() -> Any:
+    """brennic_core, imported on use: the package imports without the bridge modules, the module not."""
     return importlib.import_module(CORE_MODULE)
 
 
@@ -36,7 +37,7 @@ def line_of(args: Tuple[object, ...], sep: Optional[str] = " ") -> str:
 
 def _place(replacement: object) -> object:
     """Put `replacement` (or, for _ABSENT, nothing) as the module's `print`; return what was there."""
-    namespace = vars(_core())
+    namespace = vars(core_module())
     with _placing:
         previous = namespace.get("print", _ABSENT)
         if replacement is _ABSENT:
@@ -48,7 +49,7 @@ def _place(replacement: object) -> object:
 
 def _put_back(placed: object, previous: object) -> None:
     """Undo a _place: restore `previous`, unless someone replaced `placed` in the meantime."""
-    namespace = vars(_core())
+    namespace = vars(core_module())
     with _placing:
         if namespace.get("print", _ABSENT) is not placed:
             return
@@ -115,7 +116,7 @@ def use_print() -> None:
 
 def current_print() -> Callable[..., Any]:
     """The `print` the module would call now."""
-    return cast(Callable[..., Any], vars(_core()).get("print", builtins.print))
+    return cast(Callable[..., Any], vars(core_module()).get("print", builtins.print))
 
 
 @contextlib.contextmanager

@@ -4,19 +4,13 @@ the file and the reason, where `solve` would return None."""
 from __future__ import annotations
 
 import contextlib
-import importlib
 import os
 from typing import Any, Iterator, List, Optional, Sequence, Union
 
 from . import messages
 from .worker_errors import ErrorReport, captured_worker_errors
 
-CORE_MODULE = "brennic_computer.brennic_core"
 SOLVER_GLOBALS = {"Dodiz": "_Dodiz_", "Norvex": "_Norvex_"}
-
-
-def _core() -> Any:
-    return importlib.import_module(CORE_MODULE)
 
 
 def no_solution_reason(printed: Sequence[str], worker_error: Optional[ErrorReport], solvername: object) -> str:
@@ -26,7 +20,7 @@ def no_solution_reason(printed: Sequence[str], worker_error: Optional[ErrorRepor
         return "; ".join(printed)
     if worker_error is not None:
         return "the solver run raised %s" % worker_error.line()
-    core = _core()
+    core = messages.core_module()
     missing = [name for name, global_name in SOLVER_GLOBALS.items() if getattr(core, global_name, None) is None]
     if solvername in missing:
         return ("no path is configured for the %s solver in '%s' (brennic_computer.%s is None); set the "
@@ -62,7 +56,7 @@ def solve_reporting(filename: Union[str, "os.PathLike[str]"], solvername: str, s
         -> "tuple[Any, List[str], Optional[ErrorReport]]":
     """`solve` with what it printed and its worker's exception report, which are not printed."""
     with messages.captured_lines() as printed, captured_worker_errors() as reports:
-        solution = _core().solve(filename, solvername, sandbox)
+        solution = messages.core_module().solve(filename, solvername, sandbox)
     return solution, printed, (reports[0] if reports else None)
 
 
@@ -82,7 +76,7 @@ def solved(filename: Union[str, "os.PathLike[str]"], solvername: str, sandbox: o
     solution, printed, worker_error = solve_reporting(filename, solvername, sandbox)
     if solution is None:
         if os.path.exists(filename):
-            _core().disposeSolution()    # a sandbox made for the model goes now, not at the next solve
+            messages.core_module().disposeSolution()    # a sandbox made for the model goes now, not at the next solve
         messages.pass_on([line for line in printed if messages.is_news(line)])
         problems = messages.problems(printed)
         raise NoSolution(filename, solvername, no_solution_reason(problems, worker_error, solvername),
@@ -91,4 +85,4 @@ def solved(filename: Union[str, "os.PathLike[str]"], solvername: str, sandbox: o
     try:
         yield solution
     finally:
-        _core().disposeSolution()
+        messages.core_module().disposeSolution()
