@@ -67,3 +67,27 @@ build_into() {
     "$venv/bin/python" -m pip install --quiet --no-build-isolation --no-deps \
         -C "build-dir=$ROOT/build/$tag" "$ROOT"
 }
+
+# ready_cpython / ready_pypy: the interpreter's environment, made and with the
+# module built into it; prints the environment's python.
+ready_cpython() {
+    local python
+    python="$(find_cpython310)"
+    make_venv "$ROOT/.venv" "$python" pytest mypy tqdm distributed >&2
+    build_into "$ROOT/.venv" >&2
+    echo "$ROOT/.venv/bin/python"
+}
+
+ready_pypy() {
+    local pypy
+    pypy="$(find_pypy || true)"
+    if [ -z "$pypy" ]; then
+        echo "error: pypy3 not found (install Debian's pypy3 and pypy3-dev, or set BRENNIC_SKIP_PYPY=1)" >&2
+        return 1
+    fi
+    # No distributed here: it imports only with psutil<6, and its scheduler needs gc.callbacks,
+    # which PyPy lacks; the Dask tests skip.
+    make_venv "$ROOT/.venv-pypy" "$pypy" pytest tqdm >&2
+    build_into "$ROOT/.venv-pypy" >&2
+    echo "$ROOT/.venv-pypy/bin/python"
+}

@@ -3,7 +3,5 @@
 # simulated installation laid out in a temporary directory.
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
-PYTHON="$(find_cpython310)"
-make_venv "$ROOT/.venv" "$PYTHON" pytest mypy tqdm distributed
-build_into "$ROOT/.venv"
-"$ROOT/.venv/bin/python" "$ROOT/examples/tour.py" "$@"
+PYTHON="$(ready_cpython)"
+"$PYTHON" "$ROOT/examples/tour.py" "$@"

@@ -1,0 +1,330 @@
+"""Benchmark: brennic_core against the same 35 functions written in plain Python
+(bench/plain_core.py) and that file compiled with Cython, all three in this
+process against the simulated host.
+
+    python bench/run.py [--rounds N] [--batch-seconds S] [--import-runs N] [--rows a,b,...]
+
+Each row is timed for each contender in batches (a batch repeats the call for
+at least --batch-seconds); the contenders take turns, in a rotating order,
+for several rounds, and the table gives each median time per call and the
+module's ratios. The refusal row runs before the contenders are set up (the
+module cannot be un-set-up within a process), the other rows after. Import
+cost is measured in fresh interpreters: the time of the import statement and
+the growth of the process's resident memory across it, median of several runs.
+
+    python bench/run.py --callgrind ROW --contender NAME --calls N
+
+runs one row N times and nothing else, for instruction counts under valgrind
+(scripts/run-callgrind.sh drives it).
+"""
+
+import argparse
+import contextlib
+import importlib.util
+import io
+import json
+import os
+import platform
+import py_compile
+import statistics
+import subprocess
+import sys
+import tempfile
+import timeit
+
+BENCH = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(BENCH)
+sys.path.insert(0, BENCH)
+
+import cython_build  # noqa: E402
+
+CONTENDERS = ("plain", "cython", "module")
+TITLES = {"plain": "plain Python", "cython": "Cython build", "module": "this module"}
+LISTING_SIZE = 100_000
+FAMILY_COUNT = 10_000
+
+# Row key -> (title, statement). The statement calls `f` with the row's
+# arguments `a` (bound as locals of the timing loop); `f` is the contender's
+# function of the row's name.
+ROWS = {
+    "refusal": ("guard refusal (`loadTarnel` before setup)",
+                "try:\n    f(a)\nexcept OSError:\n    pass", "loadTarnel"),
+    "load_dll": ("`load_dll` of a loaded assembly", "f(a)", "load_dll"),
+    "dispose": ("`disposeSolution`, nothing held", "f()", "disposeSolution"),
+    "data_paths": ("`FindDataProjectPaths`", "f(a)", "FindDataProjectPaths"),
+    "solver_paths": ("`FindSolverPaths`, 10,000 families", "f(a)", "FindSolverPaths"),
+    "find_first_file": ("`find_first_file`, 100,000 entries, no match", "f(*a)", "find_first_file"),
+}
+LISTDIR_ROW = "listdir"
+LISTDIR_TITLE = "bare `os.listdir` of that directory"
+BEFORE_SETUP = ("refusal",)
+
+
+# --- the contenders ----------------------------------------------------------
+
+def load_contenders(with_cython=True):
+    """{name: module} for the contenders that could be loaded, and notes on the missing ones."""
+    import brennic_sim
+    brennic_sim.activate()
+    from brennic_computer import brennic_core
+    import plain_core
+    contenders = {"plain": plain_core, "module": brennic_core}
+    notes = []
+    if with_cython:
+        try:
+            sys.path.insert(0, cython_build.build())
+            import cython_core
+            contenders["cython"] = cython_core
+        except cython_build.CythonUnavailable as error:
+            notes.append("Cython build skipped: %s" % error)
+        except ImportError as error:
+            notes.append("Cython build skipped: it does not import (%s)" % error)
+    else:
+        notes.append("Cython build skipped (--no-cython)")
+    return contenders, notes
+
+
+def set_up(contenders, root):
+    """Sets every contender up against one simulated installation (its messages swallowed)."""
+    import brennic_sim
+    site = brennic_sim.install(os.path.join(root, "site"), configure_module=False)
+    for module in contenders.values():
+        module._settingsPath_ = site.settings_path
+        module._dataSourcesPath_ = site.data_sources_path
+        with contextlib.redirect_stdout(io.StringIO()):
+            if module.setup_brennic_computer(site.directory, module.BrennicModule.All) is not True:
+                raise RuntimeError("setup failed for %s" % module.__name__)
+    brennic_sim.host.clear_journal()
+
+
+# --- the rows' data ----------------------------------------------------------
+
+def solver_settings():
+    """Parsed main settings with 10,000 families, the two solver families last."""
+    families = [{"Name": "F%05d" % i, "SubFamilies": []} for i in range(FAMILY_COUNT - 2)]
+    families.append({"Name": "DODIZ", "SubFamilies": [
+        {"Name": "PATH", "Settings": [{"Name": "WINDOWS SOLVER PATH", "Value": "C:\\Solvers\\dodiz.exe"}]}]})
+    families.append({"Name": "NORVEX", "SubFamilies": [
+        {"Name": "PATH", "Settings": [{"Name": "SOLVER PATH", "Value": ""}]}]})
+    return json.loads(json.dumps({"Families": families}))
+
+
+def listing_directory():
+    """A directory of 100,000 empty files, none ending in ".thf" (made once, kept under build/)."""
+    directory = os.path.join(ROOT, "build", "bench-data", "listing-%d" % LISTING_SIZE)
+    complete = directory + ".complete"
+    if not os.path.exists(complete):
+        os.makedirs(directory, exist_ok=True)
+        for i in range(LISTING_SIZE):
+            open(os.path.join(directory, "entry%06d.dat" % i), "w").close()
+        open(complete, "w").close()
+    return directory
+
+
+def row_arguments(row, root, listing):
+    return {
+        "refusal": os.path.join(root, "model.tarnel"),
+        "load_dll": "Brennic.SDK.dll",
+        "dispose": None,
+        "data_paths": json.loads('{"CurrentDatasDirectory": "C:\\\\Data", "CurrentProjectsDirectory": '
+                                 '"C:\\\\Projects", "Version": 1}'),
+        "solver_paths": solver_settings(),
+        "find_first_file": (listing, ".thf"),
+    }[row]
+
+
+# --- timing ------------------------------------------------------------------
+
+class Timing:
+    """One row for one contender: a timer whose batch size is fixed at the first (warm-up) batch."""
+
+    def __init__(self, statement, function, argument, batch_seconds):
+        self.timer = timeit.Timer(statement, setup="f = _f; a = _a", globals={"_f": function, "_a": argument})
+        self.number = 1
+        while True:
+            elapsed = self.timer.timeit(self.number)
+            if elapsed >= batch_seconds:
+                break
+            self.number = max(self.number * 2, int(self.number * batch_seconds / max(elapsed, 1e-9) * 1.1))
+        self.samples = []
+
+    def batch(self):
+        self.samples.append(self.timer.timeit(self.number) / self.number)
+
+    def median(self):
+        return statistics.median(self.samples)
+
+
+def time_rows(rows, contenders, root, listing, rounds, batch_seconds):
+    """{row: {contender: Timing}} for the rows, the contenders interleaved round by round."""
+    timings = {}
+    for row in rows:
+        argument = row_arguments(row, root, listing)
+        statement, function_name = ROWS[row][1], ROWS[row][2]
+        timings[row] = {name: Timing(statement, getattr(module, function_name), argument, batch_seconds)
+                        for name, module in contenders.items()}
+        if row == "find_first_file":
+            # The listing alone, in the same rotation as the contenders.
+            timings[row][LISTDIR_ROW] = Timing("f(a)", os.listdir, argument[0], batch_seconds)
+    for round_index in range(rounds):
+        for row in rows:
+            entries = list(timings[row].values())
+            shift = round_index % len(entries)
+            for timing in entries[shift:] + entries[:shift]:
+                timing.batch()
+    return {row: {name: timing.median() for name, timing in by_name.items()}
+            for row, by_name in timings.items()}
+
+
+# --- import cost -------------------------------------------------------------
+
+IMPORT_CHILD = r"""
+import gc, os, sys, time
+import brennic_sim
+brennic_sim.activate()
+import enum, os, clr, ctypes, pythoncom, json, threading, shutil, tempfile, uuid
+sys.path.insert(0, sys.argv[2])
+
+def resident():
+    with open("/proc/self/statm") as stream:
+        return int(stream.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+gc.collect()
+before = resident()
+start = time.perf_counter()
+__import__(sys.argv[1])
+seconds = time.perf_counter() - start
+print(seconds, resident() - before)
+"""
+
+
+def import_targets(contenders):
+    """(module name, folder) to import each contender from, as a top-level module."""
+    targets = {"plain": ("plain_core", BENCH),
+               "module": ("brennic_core", os.path.dirname(contenders["module"].__file__))}
+    if "cython" in contenders:
+        targets["cython"] = ("cython_core", os.path.dirname(contenders["cython"].__file__))
+    return targets
+
+
+def import_cost(contenders, runs):
+    """{contender: (median seconds, median resident bytes)} over fresh interpreters."""
+    if not os.path.exists("/proc/self/statm"):
+        return {}
+    targets = import_targets(contenders)
+    # Plain Python is imported from its bytecode, as an installed module would be.
+    source = contenders["plain"].__file__
+    py_compile.compile(source, cfile=importlib.util.cache_from_source(source), doraise=True)
+    samples = {name: [] for name in targets}
+    for run in range(runs + 1):
+        for name, (module_name, folder) in targets.items():
+            output = subprocess.run([sys.executable, "-c", IMPORT_CHILD, module_name, folder],
+                                    check=True, stdout=subprocess.PIPE, universal_newlines=True).stdout
+            seconds, grown = output.split()
+            if run:  # the first run warms the file cache and writes bytecode
+                samples[name].append((float(seconds), int(grown)))
+    return {name: (statistics.median(s for s, _ in values), statistics.median(b for _, b in values))
+            for name, values in samples.items()}
+
+
+# --- report ------------------------------------------------------------------
+
+def duration(seconds):
+    for unit, scale in (("ns", 1e-9), ("µs", 1e-6), ("ms", 1e-3)):
+        if seconds < scale * 1000:
+            return "{:,.0f} {}".format(seconds / scale, unit) if seconds / scale >= 100 \
+                else "{:.3g} {}".format(seconds / scale, unit)
+    return "%.2f s" % seconds
+
+
+def ratio(a, b):
+    return "%.2f" % (a / b) if a is not None and b else "—"
+
+
+def runtime_name():
+    name = platform.python_implementation()
+    if name == "PyPy":
+        return "PyPy %s (Python %s)" % (".".join(map(str, sys.pypy_version_info[:3])), platform.python_version())
+    return "%s %s" % (name, platform.python_version())
+
+
+def report(results, imports, notes, rounds, batch_seconds):
+    lines = ["%s, %d rounds, median time per call (batches of at least %g s)"
+             % (runtime_name(), rounds, batch_seconds), ""]
+    lines.append("| row | plain Python | Cython build | this module | module / Cython | module / plain |")
+    lines.append("|---|---|---|---|---|---|")
+    for row, times in results.items():
+        cells = [duration(times[name]) if name in times else "—" for name in CONTENDERS]
+        module = times["module"]
+        lines.append("| %s | %s | %s | %s |" % (ROWS[row][0], " | ".join(cells), ratio(module, times.get("cython")),
+                                                 ratio(module, times["plain"])))
+        if LISTDIR_ROW in times:
+            lines.append("| %s | %s | | | | |" % (LISTDIR_TITLE, duration(times[LISTDIR_ROW])))
+    if imports:
+        cells = [duration(imports[name][0]) if name in imports else "—" for name in CONTENDERS]
+        module = imports["module"][0]
+        lines.append("| import (time) | %s | %s | %s |" % (" | ".join(cells), ratio(module, imports.get("cython", (None,))[0]),
+                                                            ratio(module, imports["plain"][0])))
+        cells = ["%.2f MB" % (imports[name][1] / 1e6) if name in imports else "—" for name in CONTENDERS]
+        module = imports["module"][1]
+        lines.append("| import (resident memory) | %s | %s | %s |"
+                     % (" | ".join(cells), ratio(module, imports.get("cython", (None, None))[1]),
+                        ratio(module, imports["plain"][1])))
+    if "find_first_file" in results:
+        times = results["find_first_file"]
+        lines += ["", "`find_first_file` of the module / bare `os.listdir`: %s"
+                  % ratio(times["module"], times[LISTDIR_ROW])]
+    lines += [""] + notes
+    return "\n".join(lines)
+
+
+# --- callgrind mode ----------------------------------------------------------
+
+def callgrind(row, contender, calls):
+    """Runs `row` `calls` times for one contender after 5 warm-up calls, printing nothing."""
+    contenders, _ = load_contenders(with_cython=contender == "cython")
+    with tempfile.TemporaryDirectory() as root:
+        listing = listing_directory() if row in ("find_first_file", LISTDIR_ROW) else None
+        if row not in BEFORE_SETUP:
+            set_up(contenders, root)
+        if row == LISTDIR_ROW:
+            statement, function, argument = "f(a)", os.listdir, listing
+        else:
+            argument = row_arguments(row, root, listing)
+            statement, function = ROWS[row][1], getattr(contenders[contender], ROWS[row][2])
+        timer = timeit.Timer(statement, setup="f = _f; a = _a", globals={"_f": function, "_a": argument})
+        timer.timeit(5)
+        timer.timeit(calls)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--rounds", type=int, default=9)
+    parser.add_argument("--batch-seconds", type=float, default=0.05)
+    parser.add_argument("--import-runs", type=int, default=15)
+    parser.add_argument("--rows", default=",".join(ROWS), help="comma-separated, from: " + ", ".join(ROWS))
+    parser.add_argument("--no-cython", action="store_true")
+    parser.add_argument("--callgrind", metavar="ROW")
+    parser.add_argument("--contender", choices=CONTENDERS, default="module")
+    parser.add_argument("--calls", type=int, default=1000)
+    options = parser.parse_args()
+    if options.callgrind:
+        callgrind(options.callgrind, options.contender, options.calls)
+        return
+
+    rows = options.rows.split(",")
+    contenders, notes = load_contenders(with_cython=not options.no_cython)
+    with tempfile.TemporaryDirectory() as root:
+        listing = listing_directory() if "find_first_file" in rows else None
+        before = [row for row in rows if row in BEFORE_SETUP]
+        after = [row for row in rows if row not in BEFORE_SETUP]
+        results = time_rows(before, contenders, root, listing, options.rounds, options.batch_seconds)
+        set_up(contenders, root)
+        results.update(time_rows(after, contenders, root, listing, options.rounds, options.batch_seconds))
+    results = {row: results[row] for row in rows}
+    imports = import_cost(contenders, options.import_runs) if options.import_runs else {}
+    print(report(results, imports, notes, options.rounds, options.batch_seconds))
+
+
+if __name__ == "__main__":
+    main()
