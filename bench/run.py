@@ -12,10 +12,12 @@ module cannot be un-set-up within a process), the other rows after. Import
 cost is measured in fresh interpreters: the time of the import statement and
 the growth of the process's resident memory across it, median of several runs.
 
-    python bench/run.py --callgrind ROW --contender NAME --calls N
+    python bench/run.py --callgrind ROW [--contender NAME ...] [--calls N]
 
-runs one row N times and nothing else, for instruction counts under valgrind
-(scripts/run-callgrind.sh drives it).
+counts instead the instructions per call of one row (or `listdir`, the bare
+listing) under valgrind's callgrind, independent of the machine's load: the
+row runs N and 2N times between two marker calls, and the difference of the
+counts is divided by N (CPython only). Profiles are kept under build/callgrind/.
 """
 
 import argparse
@@ -280,8 +282,17 @@ def report(results, imports, notes, rounds, batch_seconds):
 
 # --- callgrind mode ----------------------------------------------------------
 
-def callgrind(row, contender, calls):
-    """Runs `row` `calls` times for one contender after 5 warm-up calls, printing nothing."""
+# Calls per callgrind run: enough for the row to outweigh start-up noise.
+CALLGRIND_CALLS = {"solver_paths": 10, "find_first_file": 2, LISTDIR_ROW: 2}
+CALLGRIND_DEFAULT_CALLS = 10000
+# C functions called only right before and right after the measured calls:
+# callgrind zeroes its counters at the first and writes them out at the second.
+START_MARKER, END_MARKER = "zlib_adler32", "zlib_crc32"
+
+
+def run_row(row, contender, calls):
+    """Runs `row` `calls` times for one contender, after 5 warm-up calls, between the two markers."""
+    import zlib
     contenders, _ = load_contenders(with_cython=contender == "cython")
     with tempfile.TemporaryDirectory() as root:
         listing = listing_directory() if row in ("find_first_file", LISTDIR_ROW) else None
@@ -294,7 +305,40 @@ def callgrind(row, contender, calls):
             statement, function = ROWS[row][1], getattr(contenders[contender], ROWS[row][2])
         timer = timeit.Timer(statement, setup="f = _f; a = _a", globals={"_f": function, "_a": argument})
         timer.timeit(5)
+        zlib.adler32(b"")
         timer.timeit(calls)
+        zlib.crc32(b"")
+
+
+def callgrind_instructions(row, contender, calls, out_file):
+    """Instructions counted between the markers in a process that runs `row` `calls` times."""
+    subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_file,
+                    "--zero-before=" + START_MARKER, "--dump-before=" + END_MARKER,
+                    sys.executable, os.path.abspath(__file__), "--run-row", row, "--contender", contender,
+                    "--calls", str(calls)], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.replace(out_file + ".1", out_file)  # the dump at the end marker
+    with open(out_file) as stream:
+        return next(int(line.split()[1]) for line in stream if line.startswith(("summary:", "totals:")))
+
+
+def callgrind(row, contenders, calls):
+    """Instructions per call of `row` for each contender (CPython).
+
+    Runs of N and 2N calls, each counted between the markers; their difference
+    over N cancels what the markers' own calls and the timing loop's set-up
+    cost. The profile of the 2N run stays in build/callgrind/ for callgrind_annotate."""
+    if platform.python_implementation() != "CPython":
+        raise SystemExit("--callgrind counts CPython only: under PyPy the JIT's code has no symbols to mark")
+    calls = calls or CALLGRIND_CALLS.get(row, CALLGRIND_DEFAULT_CALLS)
+    folder = os.path.join(ROOT, "build", "callgrind")
+    os.makedirs(folder, exist_ok=True)
+    print("%s, `%s`: instructions per call (callgrind, %d and %d calls)" % (runtime_name(), row, calls, 2 * calls))
+    for contender in ([LISTDIR_ROW] if row == LISTDIR_ROW else contenders):
+        runner = CONTENDERS[-1] if contender == LISTDIR_ROW else contender
+        out_file = os.path.join(folder, "%s-%s.out" % (row, contender))
+        once = callgrind_instructions(row, runner, calls, out_file)
+        twice = callgrind_instructions(row, runner, 2 * calls, out_file)
+        print("  %-8s %14s   profile: %s" % (contender, "{:,.0f}".format((twice - once) / calls), out_file))
 
 
 def main():
@@ -304,12 +348,17 @@ def main():
     parser.add_argument("--import-runs", type=int, default=15)
     parser.add_argument("--rows", default=",".join(ROWS), help="comma-separated, from: " + ", ".join(ROWS))
     parser.add_argument("--no-cython", action="store_true")
-    parser.add_argument("--callgrind", metavar="ROW")
-    parser.add_argument("--contender", choices=CONTENDERS, default="module")
-    parser.add_argument("--calls", type=int, default=1000)
+    parser.add_argument("--callgrind", metavar="ROW", help="instructions per call of ROW (or listdir)")
+    parser.add_argument("--contender", choices=CONTENDERS, action="append",
+                        help="with --callgrind: the contenders to count (default: all three)")
+    parser.add_argument("--calls", type=int, help="with --callgrind: calls per run")
+    parser.add_argument("--run-row", help=argparse.SUPPRESS)
     options = parser.parse_args()
+    if options.run_row:
+        run_row(options.run_row, options.contender[0], options.calls)
+        return
     if options.callgrind:
-        callgrind(options.callgrind, options.contender, options.calls)
+        callgrind(options.callgrind, options.contender or CONTENDERS, options.calls)
         return
 
     rows = options.rows.split(",")
