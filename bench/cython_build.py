@@ -73,7 +73,7 @@ def _install_tools(folder):
     return env
 
 
-def _read(path):
+def read(path):
     with open(path, "rb") as stream:
         return stream.read()
 
@@ -88,8 +88,8 @@ def build():
     folder = build_folder()
     os.makedirs(folder, exist_ok=True)
     copy = os.path.join(folder, MODULE_NAME + ".py")
-    source = _read(SOURCE)
-    unchanged = os.path.exists(copy) and _read(copy) == source
+    source = read(SOURCE)
+    unchanged = os.path.exists(copy) and read(copy) == source
     if unchanged and _built_module(folder):
         return folder
     env = _install_tools(folder)

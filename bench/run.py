@@ -137,11 +137,17 @@ def row_arguments(row, root, listing):
 
 # --- timing ------------------------------------------------------------------
 
-class Timing:
-    """One row for one contender: a timer whose batch size is fixed at the first (warm-up) batch."""
+def timer(statement, **names):
+    """A timeit.Timer of `statement` with `names` bound as locals of its timing loop."""
+    setup = "; ".join("%s = _%s" % (name, name) for name in names)
+    return timeit.Timer(statement, setup=setup, globals={"_" + name: value for name, value in names.items()})
 
-    def __init__(self, statement, function, argument, batch_seconds):
-        self.timer = timeit.Timer(statement, setup="f = _f; a = _a", globals={"_f": function, "_a": argument})
+
+class Timing:
+    """A statement timed in batches whose size is fixed by the first (warm-up) batches."""
+
+    def __init__(self, statement, batch_seconds, **names):
+        self.timer = timer(statement, **names)
         self.number = 1
         while True:
             elapsed = self.timer.timeit(self.number)
@@ -163,19 +169,26 @@ def time_rows(rows, contenders, root, listing, rounds, batch_seconds):
     for row in rows:
         argument = row_arguments(row, root, listing)
         statement, function_name = ROWS[row][1], ROWS[row][2]
-        timings[row] = {name: Timing(statement, getattr(module, function_name), argument, batch_seconds)
+        timings[row] = {name: Timing(statement, batch_seconds, f=getattr(module, function_name), a=argument)
                         for name, module in contenders.items()}
         if row == "find_first_file":
             # The listing alone, in the same rotation as the contenders.
-            timings[row][LISTDIR_ROW] = Timing("f(a)", os.listdir, argument[0], batch_seconds)
+            timings[row][LISTDIR_ROW] = Timing("f(a)", batch_seconds, f=os.listdir, a=argument[0])
+    return interleave(timings, rounds)
+
+
+def interleave(timings, rounds):
+    """Times each group's entries in turns, in a rotating order, for `rounds` rounds; the medians.
+
+    `timings` is {group: {name: Timing}}; the result is {group: {name: median seconds}}."""
     for round_index in range(rounds):
-        for row in rows:
-            entries = list(timings[row].values())
+        for by_name in timings.values():
+            entries = list(by_name.values())
             shift = round_index % len(entries)
             for timing in entries[shift:] + entries[:shift]:
                 timing.batch()
-    return {row: {name: timing.median() for name, timing in by_name.items()}
-            for row, by_name in timings.items()}
+    return {group: {name: timing.median() for name, timing in by_name.items()}
+            for group, by_name in timings.items()}
 
 
 # --- import cost -------------------------------------------------------------
@@ -253,7 +266,7 @@ def runtime_name():
 def report(results, imports, notes, rounds, batch_seconds):
     lines = ["%s, %d rounds, median time per call (batches of at least %g s)"
              % (runtime_name(), rounds, batch_seconds), ""]
-    lines.append("| row | plain Python | Cython build | this module | module / Cython | module / plain |")
+    lines.append("| row | %s | module / Cython | module / plain |" % " | ".join(TITLES[name] for name in CONTENDERS))
     lines.append("|---|---|---|---|---|---|")
     for row, times in results.items():
         cells = [duration(times[name]) if name in times else "—" for name in CONTENDERS]
@@ -303,10 +316,10 @@ def run_row(row, contender, calls):
         else:
             argument = row_arguments(row, root, listing)
             statement, function = ROWS[row][1], getattr(contenders[contender], ROWS[row][2])
-        timer = timeit.Timer(statement, setup="f = _f; a = _a", globals={"_f": function, "_a": argument})
-        timer.timeit(5)
+        row_timer = timer(statement, f=function, a=argument)
+        row_timer.timeit(5)
         zlib.adler32(b"")
-        timer.timeit(calls)
+        row_timer.timeit(calls)
         zlib.crc32(b"")
 
 
