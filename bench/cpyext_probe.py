@@ -7,7 +7,8 @@ where every call between C and the runtime crosses its emulation layer):
 2. The cost of one crossing: a C function that returns None, reads a dict
    entry, raises OSError, or throws and catches a C++ exception first; a
    Python function called from C (vector call or argument tuple) against the
-   same function called from Python.
+   same function called from Python; the guard's refusal made in C without a
+   C++ throw, against the module's and the Cython build's (run before setup).
 3. The two loop rows written as Python functions whose globals are
    brennic_core's own namespace, called once from C: what the module would
    reach by running these loops as compiled Python, against the module itself
@@ -21,6 +22,7 @@ import os
 import subprocess
 import sys
 import sysconfig
+import types
 
 import cython_build
 import run
@@ -102,6 +104,19 @@ PyObject* throw_then_raise(PyObject*, PyObject* const* args, Py_ssize_t) {
     return nullptr;
 }
 
+// refuse_like_guard(namespace, message): the guard's refusal without a C++
+// throw: read `_validSetup_` from the namespace, test it, raise OSError(message).
+PyObject* refuse_like_guard(PyObject*, PyObject* const* args, Py_ssize_t) {
+    static PyObject* name = PyUnicode_InternFromString("_validSetup_");
+    PyObject* value = PyDict_GetItemWithError(args[0], name);
+    if (value == nullptr) return nullptr;
+    int valid = PyObject_IsTrue(value);
+    if (valid < 0) return nullptr;
+    if (valid) Py_RETURN_NONE;
+    PyErr_SetObject(PyExc_OSError, args[1]);
+    return nullptr;
+}
+
 PyMethodDef methods[] = {
     {"vectorcall_dict", (PyCFunction)(void (*)(void))vectorcall_dict, METH_FASTCALL, nullptr},
     {"vectorcall", (PyCFunction)(void (*)(void))vectorcall, METH_FASTCALL, nullptr},
@@ -109,6 +124,7 @@ PyMethodDef methods[] = {
     {"call", (PyCFunction)(void (*)(void))call, METH_FASTCALL, nullptr},
     {"call_tuple", (PyCFunction)(void (*)(void))call_tuple, METH_FASTCALL, nullptr},
     {"get_item", (PyCFunction)(void (*)(void))get_item, METH_FASTCALL, nullptr},
+    {"refuse_like_guard", (PyCFunction)(void (*)(void))refuse_like_guard, METH_FASTCALL, nullptr},
     {"none", (PyCFunction)(void (*)(void))none, METH_FASTCALL, nullptr},
     {"raise_oserror", (PyCFunction)(void (*)(void))raise_oserror, METH_FASTCALL, nullptr},
     {"throw_then_raise", (PyCFunction)(void (*)(void))throw_then_raise, METH_FASTCALL, nullptr},
@@ -128,42 +144,6 @@ setup(name="cpyext_probe_ext", script_args=["build_ext", "--inplace", "--build-t
       ext_modules=[Extension("cpyext_probe_ext", ["cpyext_probe_ext.cpp"], extra_compile_args=["-std=c++17", "-O2"])])
 """
 
-# The loops of the two long rows as the module would compile them: Python
-# functions made with the module's namespace as their globals, so that `os`
-# is read from it at each use.
-LOOPS_SOURCE = '''
-def FindSolverPaths(settings):
-    dodiz = None
-    for family in settings["Families"]:
-        if family["Name"] == "DODIZ":
-            for subFamily in family["SubFamilies"]:
-                if subFamily["Name"] == "PATH":
-                    for setting in subFamily["Settings"]:
-                        if setting["Name"] == "WINDOWS SOLVER PATH":
-                            dodiz = setting["Value"]
-    norvex = None
-    for family in settings["Families"]:
-        if family["Name"] == "NORVEX":
-            for subFamily in family["SubFamilies"]:
-                if subFamily["Name"] == "PATH":
-                    for setting in subFamily["Settings"]:
-                        if setting["Name"] == "SOLVER PATH":
-                            norvex = setting["Value"]
-    if dodiz == "":
-        dodiz = None
-    if norvex == "":
-        norvex = None
-    return dodiz, norvex
-
-
-def find_first_file(directory, ext):
-    for f in os.listdir(directory):
-        if f.lower().endswith(ext) and os.path.isfile(os.path.join(directory, f)):
-            return os.path.join(directory, f)
-    return ""
-'''
-
-
 def build_probe():
     tag = sys.implementation.cache_tag + "-" + sysconfig.get_platform()
     folder = os.path.join(run.ROOT, "build", "bench-probe-" + tag)
@@ -179,11 +159,13 @@ def build_probe():
     return cpyext_probe_ext
 
 
-def module_loops(namespace):
-    """The loop functions, each with `namespace` as its globals."""
-    functions = {}
-    exec(compile(LOOPS_SOURCE, "<brennic_core loops>", "exec"), namespace, functions)
-    return functions
+def module_loops(plain, namespace):
+    """The loops of the two long rows as the module would compile them: the plain
+    contender's own functions made again with `namespace` as their globals, so
+    that `os` is read from it at each use. FindSolverPaths would call the walk
+    once per solver from C and turn an empty result into None there."""
+    return {name: types.FunctionType(getattr(plain, name).__code__, namespace, name)
+            for name in ("_find_solver_path", "find_first_file")}
 
 
 def received(*args, **kwargs):
@@ -211,6 +193,7 @@ def timings(probe, contenders, loops, listing, batch_seconds):
     """{group: {name: Timing}}: the crossings, and the two loop rows run each way."""
     settings = run.solver_settings()
     files = (listing, ".thf")
+    namespace = {"_validSetup_": False}
     guarded = "try:\n    f(a)\nexcept OSError:\n    pass"
 
     def python_none():
@@ -233,9 +216,17 @@ def timings(probe, contenders, loops, listing, batch_seconds):
             "C++ throw + catch, then OSError": timing(guarded, f=probe.throw_then_raise, a="Invalid setup!"),
             "Python function raising OSError": timing(guarded, f=python_refusal, a="Invalid setup!"),
         },
+        "guard refusal (loadTarnel before setup)": {
+            "module": timing(guarded, f=contenders["module"].loadTarnel, a="model.tarnel"),
+            "C refusal, no C++ throw (guard alone)": timing(
+                "try:\n    f(d, a)\nexcept OSError:\n    pass", f=probe.refuse_like_guard, d=namespace,
+                a=contenders["plain"]._INVALID_SETUP),
+        },
         "FindSolverPaths, 10,000 families": {
             "module": timing("f(a)", f=contenders["module"].FindSolverPaths, a=settings),
-            "Python loop in module namespace, from C": timing("f(g, a)", f=probe.call, g=loops["FindSolverPaths"], a=settings),
+            "Python loop in module namespace, from C": timing(
+                "f(g, a, 'DODIZ', 'WINDOWS SOLVER PATH'); f(g, a, 'NORVEX', 'SOLVER PATH')",
+                f=probe.call, g=loops["_find_solver_path"], a=settings),
         },
         "find_first_file, 100,000 entries": {
             "module": timing("f(*a)", f=contenders["module"].find_first_file, a=files),
@@ -244,6 +235,8 @@ def timings(probe, contenders, loops, listing, batch_seconds):
         },
     }
     if "cython" in contenders:
+        groups["guard refusal (loadTarnel before setup)"]["Cython"] = timing(
+            guarded, f=contenders["cython"].loadTarnel, a="model.tarnel")
         groups["FindSolverPaths, 10,000 families"]["Cython"] = timing(
             "f(a)", f=contenders["cython"].FindSolverPaths, a=settings)
         groups["find_first_file, 100,000 entries"]["Cython"] = timing(
@@ -260,7 +253,7 @@ def main():
     print(run.runtime_name())
     check_vector_calls(probe)
     contenders, notes = run.load_contenders()
-    loops = module_loops(contenders["module"].__dict__)
+    loops = module_loops(contenders["plain"], contenders["module"].__dict__)
     groups = timings(probe, contenders, loops, run.listing_directory(), options.batch_seconds)
     for group, medians in run.interleave(groups, options.rounds).items():
         print("%s (median of %d rounds):" % (group, options.rounds))

@@ -254,25 +254,33 @@ def _run_worker(worker, tarnel, tarnelFilename, directory):
     sta_thread.join()
 
 
+def _is_model_of(tarnel, codeName):
+    if tarnel == None:  # noqa: E711
+        raise OSError("Invalid tarnel.")
+    load_dll("Brennic.Olvaris.Core.dll")
+    import Brennic.Olvaris.Core
+    return isinstance(tarnel.CalculationCode, getattr(Brennic.Olvaris.Core, codeName))
+
+
+def _solve_with_dodiz(tarnel, tarnelFilename, directory):
+    if _Dodiz_ == None:  # noqa: E711
+        return None
+    load_dll("Brennic.SDK.dll")
+    load_dll("Brennic.Helper.dll")
+    load_dll("Brennic.Dodiz.Core.dll")
+    _run_worker(_DodizSolve, tarnel, tarnelFilename, directory)
+    return _Solution_
+
+
 def solvePipingModel(tarnel, tarnelFilename, solvername, directory):
     global _Solution_
     if not (_validSetup_ and _validOlvaris_):
         raise OSError(_INVALID_SETUP)
-    if tarnel == None:  # noqa: E711
-        raise OSError("Invalid tarnel.")
-    load_dll("Brennic.Olvaris.Core.dll")
-    from Brennic.Olvaris.Core import PipingCode
-    if not isinstance(tarnel.CalculationCode, PipingCode):
+    if not _is_model_of(tarnel, "PipingCode"):
         raise OSError("The tarnel is not a piping model.")
     _Solution_ = None
     if solvername == "Dodiz":
-        if _Dodiz_ == None:  # noqa: E711
-            return None
-        load_dll("Brennic.SDK.dll")
-        load_dll("Brennic.Helper.dll")
-        load_dll("Brennic.Dodiz.Core.dll")
-        _run_worker(_DodizSolve, tarnel, tarnelFilename, directory)
-        return _Solution_
+        return _solve_with_dodiz(tarnel, tarnelFilename, directory)
     if solvername == "Norvex":
         if _Norvex_ == None:  # noqa: E711
             return None
@@ -288,69 +296,67 @@ def solveStructureModel(tarnel, tarnelFilename, directory):
     global _Solution_
     if not (_validSetup_ and _validKestrand_):
         raise OSError(_INVALID_SETUP)
-    if tarnel == None:  # noqa: E711
-        raise OSError("Invalid tarnel.")
-    load_dll("Brennic.Olvaris.Core.dll")
-    from Brennic.Olvaris.Core import StructureCode
-    if not isinstance(tarnel.CalculationCode, StructureCode):
+    if not _is_model_of(tarnel, "StructureCode"):
         raise OSError("The tarnel is not a structure model.")
     _Solution_ = None
-    if _Dodiz_ == None:  # noqa: E711
-        return None
-    load_dll("Brennic.SDK.dll")
-    load_dll("Brennic.Helper.dll")
-    load_dll("Brennic.Dodiz.Core.dll")
-    _run_worker(_DodizSolve, tarnel, tarnelFilename, directory)
-    return _Solution_
+    return _solve_with_dodiz(tarnel, tarnelFilename, directory)
+
+
+def _in_com_apartment(run, tarnel, tarnelFilename, directory):
+    global _Solution_
+    _Solution_ = None
+    pythoncom.CoInitialize()
+    try:
+        run(tarnel, tarnelFilename, directory)
+    finally:
+        pythoncom.CoUninitialize()
+
+
+def _run_norvex(tarnel, tarnelFilename, directory):
+    global _Solution_
+    studyname = os.path.splitext(os.path.basename(tarnelFilename))[0]
+    frefile = os.path.join(directory, studyname + ".fre")
+    if not os.path.exists(frefile):
+        frefile = os.path.join(directory, "conception.fre")
+    if not os.path.exists(frefile):
+        writeFreFile(tarnel, tarnelFilename)
+    thffile = find_first_file(directory, ".thf")
+    from Brennic.Norvex.Core import NorvexSolver
+    from Brennic.Olvaris.Core import Solution
+    solver = NorvexSolver(_Norvex_, tarnel, frefile, thffile)
+    solver.IgnoreWarnings = True
+    if solver.Run() == 0 and solver.GetAnalysisModel() != None:  # noqa: E711
+        _Solution_ = Solution(None, solver)
+    else:
+        solver.Dispose()
+
+
+def _run_dodiz(tarnel, tarnelFilename, directory):
+    global _Solution_
+    thffile = find_first_file(directory, ".thf")
+    clr.AddReference("mscorlib")
+    from System.Threading import Thread
+    Thread.CurrentThread.CurrentCulture = _CultureInfo_
+    Thread.CurrentThread.CurrentUICulture = _CultureInfo_
+    from Brennic.Dodiz.Core import DodizSolver
+    from Brennic.Olvaris.Core import Solution
+    keepDistantModels = False
+    solver = DodizSolver(_Dodiz_, tarnel, tarnelFilename, thffile, False)
+    solver.IgnoreWarnings = True
+    if solver.BuildAnalysisModel(keepDistantModels) < 0:
+        solver.Dispose()
+    elif solver.Run() == 0:
+        _Solution_ = Solution(None, solver)
+    else:
+        solver.Dispose()
 
 
 def _NorvexSolve(tarnel, tarnelFilename, directory):
-    global _Solution_
-    _Solution_ = None
-    pythoncom.CoInitialize()
-    try:
-        studyname = os.path.splitext(os.path.basename(tarnelFilename))[0]
-        frefile = os.path.join(directory, studyname + ".fre")
-        if not os.path.exists(frefile):
-            frefile = os.path.join(directory, "conception.fre")
-        if not os.path.exists(frefile):
-            writeFreFile(tarnel, tarnelFilename)
-        thffile = find_first_file(directory, ".thf")
-        from Brennic.Norvex.Core import NorvexSolver
-        from Brennic.Olvaris.Core import Solution
-        solver = NorvexSolver(_Norvex_, tarnel, frefile, thffile)
-        solver.IgnoreWarnings = True
-        if solver.Run() == 0 and solver.GetAnalysisModel() != None:  # noqa: E711
-            _Solution_ = Solution(None, solver)
-        else:
-            solver.Dispose()
-    finally:
-        pythoncom.CoUninitialize()
+    _in_com_apartment(_run_norvex, tarnel, tarnelFilename, directory)
 
 
 def _DodizSolve(tarnel, tarnelFilename, directory):
-    global _Solution_
-    _Solution_ = None
-    pythoncom.CoInitialize()
-    try:
-        thffile = find_first_file(directory, ".thf")
-        clr.AddReference("mscorlib")
-        from System.Threading import Thread
-        Thread.CurrentThread.CurrentCulture = _CultureInfo_
-        Thread.CurrentThread.CurrentUICulture = _CultureInfo_
-        from Brennic.Dodiz.Core import DodizSolver
-        from Brennic.Olvaris.Core import Solution
-        keepDistantModels = False
-        solver = DodizSolver(_Dodiz_, tarnel, tarnelFilename, thffile, False)
-        solver.IgnoreWarnings = True
-        if solver.BuildAnalysisModel(keepDistantModels) < 0:
-            solver.Dispose()
-        elif solver.Run() == 0:
-            _Solution_ = Solution(None, solver)
-        else:
-            solver.Dispose()
-    finally:
-        pythoncom.CoUninitialize()
+    _in_com_apartment(_run_dodiz, tarnel, tarnelFilename, directory)
 
 
 def find_first_file(directory, ext):
