@@ -45,9 +45,9 @@ TITLES = {"plain": "plain Python", "cython": "Cython build", "module": "this mod
 LISTING_SIZE = 100_000
 FAMILY_COUNT = 10_000
 
-# Row key -> (title, statement). The statement calls `f` with the row's
-# arguments `a` (bound as locals of the timing loop); `f` is the contender's
-# function of the row's name.
+# Row key -> (title, statement, function name). The statement calls `f`, the
+# contender's function of that name, with the row's arguments `a` (both bound
+# as locals of the timing loop).
 ROWS = {
     "refusal": ("guard refusal (`loadTarnel` before setup)",
                 "try:\n    f(a)\nexcept OSError:\n    pass", "loadTarnel"),
@@ -124,15 +124,14 @@ def listing_directory():
 
 
 def row_arguments(row, root, listing):
-    return {
-        "refusal": os.path.join(root, "model.tarnel"),
-        "load_dll": "Brennic.SDK.dll",
-        "dispose": None,
-        "data_paths": json.loads('{"CurrentDatasDirectory": "C:\\\\Data", "CurrentProjectsDirectory": '
-                                 '"C:\\\\Projects", "Version": 1}'),
-        "solver_paths": solver_settings(),
-        "find_first_file": (listing, ".thf"),
-    }[row]
+    """The argument `a` of a row's statement (parsed JSON where the module gets parsed JSON)."""
+    if row == "solver_paths":
+        return solver_settings()
+    if row == "data_paths":
+        return json.loads(json.dumps({"CurrentDatasDirectory": "C:\\Data", "CurrentProjectsDirectory": "C:\\Projects",
+                                      "Version": 1}))
+    return {"refusal": os.path.join(root, "model.tarnel"), "load_dll": "Brennic.SDK.dll", "dispose": None,
+            "find_first_file": (listing, ".thf")}[row]
 
 
 # --- timing ------------------------------------------------------------------
@@ -356,8 +355,8 @@ def callgrind(row, contenders, calls):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--rounds", type=int, default=9)
-    parser.add_argument("--batch-seconds", type=float, default=0.05)
+    parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--batch-seconds", type=float, default=0.1)
     parser.add_argument("--import-runs", type=int, default=15)
     parser.add_argument("--rows", default=",".join(ROWS), help="comma-separated, from: " + ", ".join(ROWS))
     parser.add_argument("--no-cython", action="store_true")
