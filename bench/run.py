@@ -327,7 +327,8 @@ def callgrind_instructions(row, contender, calls, out_file):
     subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_file,
                     "--zero-before=" + START_MARKER, "--dump-before=" + END_MARKER,
                     sys.executable, os.path.abspath(__file__), "--run-row", row, "--contender", contender,
-                    "--calls", str(calls)], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    "--calls", str(calls)], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   env=dict(os.environ, PYTHONHASHSEED="0"))  # the same dict layouts in both runs
     os.replace(out_file + ".1", out_file)  # the dump at the end marker
     with open(out_file) as stream:
         return next(int(line.split()[1]) for line in stream if line.startswith(("summary:", "totals:")))
