@@ -2,6 +2,7 @@ import os
 
 import pytest
 
+import brennic_sim
 from conftest import GUARD_MESSAGE, core, host
 
 
@@ -116,12 +117,26 @@ def test_loader_failure_propagates_and_is_retried(dirs, monkeypatch, capsys, loa
     assert core._dlls_ == ["Bad.dll"]
 
 
+@pytest.mark.parametrize("place", ["Extensions", "installation folder"])
+def test_real_library_of_the_installation_is_loaded(tmp_path, capsys, place):
+    import ctypes
+
+    in_installation_folder = ["Brennic.Norvex.lib"] if place == "installation folder" else []
+    site = brennic_sim.install(str(tmp_path / "site"), in_installation_folder=in_installation_folder)
+    assert core.setup_brennic_computer(site.directory, core.BrennicModule.All)
+    capsys.readouterr()
+    assert core.ctypes is ctypes
+    assert core.load_dll_c("Brennic.Norvex.lib") is None
+    assert core._dlls_[-1] == "Brennic.Norvex.lib"
+    assert capsys.readouterr().out == "Brennic.Norvex.lib loaded\n"
+
+
 def test_real_ctypes_rejects_a_file_that_is_no_library(dirs, capsys):
     _, extensions = dirs
-    touch(extensions / "NotALibrary.dll")
+    touch(extensions / "Brennic.Norvex.lib")
     with pytest.raises(OSError):
-        core.load_dll_c("NotALibrary.dll")
-    assert core._dlls_ == []
+        core.load_dll_c("Brennic.Norvex.lib")
+    assert core._dlls_ == [] and capsys.readouterr().out == ""
 
 
 def test_non_string_name_is_formatted(dirs, recorders, capsys):

@@ -11,13 +11,18 @@ An assembly file is a small UTF-8 text file:
     DataSourcesPath: ...         (SDK only)
 
 The first line tells an assembly from any other file; the other lines are "Key: value".
+
+The native solver library is real: a shared library built and installed with this package
+(native/norvex_library.cpp), copied into an installation as Brennic.Norvex.lib.
 """
 
 import collections
+import ctypes
 import importlib
 import importlib.abc
 import importlib.machinery
 import inspect
+import os
 import sys
 
 from . import dotnet
@@ -25,7 +30,8 @@ from ._host import host
 
 ASSEMBLY_MARKER = "BRENNIC-SIM-ASSEMBLY 1"
 NORVEX_LIBRARY_FILE = "Brennic.Norvex.lib"
-NORVEX_LIBRARY_MARKER = "BRENNIC-SIM-NATIVE-LIBRARY 1"
+NORVEX_LIBRARY_NAME = "Brennic.Norvex"
+NATIVE_LIBRARY_STEM = "norvex_library"
 
 # file_name, name, namespace (None: defines none the module imports), implementing module, exported names
 # (None: the implementing module's __all__, else its public classes)
@@ -108,6 +114,29 @@ def read_assembly_file(path):
         raise dotnet.BadImageFormatException("Assembly file '%s' names no assembly." % path)
     classes = tuple(c.strip() for c in properties.pop("Classes", "").split(",") if c.strip())
     return AssemblyFile(path, name, properties.pop("Namespace", None), classes, properties)
+
+
+def built_norvex_library():
+    """Path of the native library built and installed with this package."""
+    folder = os.path.dirname(os.path.abspath(__file__))
+    for suffix in (".so", ".dll", ".dylib"):
+        path = os.path.join(folder, NATIVE_LIBRARY_STEM + suffix)
+        if os.path.isfile(path):
+            return path
+    raise FileNotFoundError("the simulated host's native library '%s' is not in %s; install brennic_sim "
+                            "with 'pip install .' to build it" % (NATIVE_LIBRARY_STEM, folder))
+
+
+def native_library_name(path):
+    """The name a native library reports, or None when `path` is no loadable shared library or
+    reports no name."""
+    try:
+        reported = ctypes.CDLL(path).BrennicNativeLibraryName
+    except (OSError, AttributeError):
+        return None
+    reported.restype = ctypes.c_char_p
+    reported.argtypes = ()
+    return reported().decode("utf-8")
 
 
 def is_referenced(namespace):

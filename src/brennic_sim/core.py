@@ -213,17 +213,15 @@ def read_fre_file(path):
 class NorvexLibrary:
     @staticmethod
     def Initialize(path):
-        from .assemblies import NORVEX_LIBRARY_MARKER
+        from .assemblies import NORVEX_LIBRARY_NAME, native_library_name
         host.enter("NorvexLibrary.Initialize", path)
         _require(isinstance(path, str), "NorvexLibrary.Initialize")
         try:
-            with open(path, "r", encoding="utf-8") as stream:
-                first_line = stream.readline().rstrip("\n")
+            with open(path, "rb"):
+                pass
         except OSError as exc:
             raise dotnet.io_error(exc, path) from None
-        except UnicodeDecodeError:
-            first_line = ""
-        if first_line != NORVEX_LIBRARY_MARKER:
+        if native_library_name(path) != NORVEX_LIBRARY_NAME:
             raise dotnet.BadImageFormatException("'%s' is not the Norvex solver library." % path)
         with host._lock:
             host.libraries["Brennic.Norvex"] = os.path.abspath(path)

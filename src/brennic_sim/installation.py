@@ -4,6 +4,7 @@ settings files, solver executables, data and projects directories."""
 import dataclasses
 import json
 import os
+import shutil
 
 from . import assemblies as assembly_table, dotnet
 from ._host import host
@@ -169,7 +170,7 @@ def install(root, *, dodiz=True, norvex=True, extensions=True, assemblies=None, 
         inst.files[file_name] = path
     library = placed(assembly_table.NORVEX_LIBRARY_FILE) if norvex_lib else None
     if library is not None:
-        _write_marker_file(library, assembly_table.NORVEX_LIBRARY_MARKER, "Brennic.Norvex")
+        shutil.copyfile(assembly_table.built_norvex_library(), library)
         inst.files[assembly_table.NORVEX_LIBRARY_FILE] = library
 
     host.installation = inst

@@ -1,6 +1,8 @@
 """The simulated application: models and their files, the fre writer, custom commands, solvers
 and solutions."""
 
+import importlib.machinery
+import importlib.util
 import json
 import os
 import threading
@@ -164,6 +166,13 @@ def test_fre_writer_rejects_bad_arguments(ns, tmp_path, changes, error):
     assert not path.exists()
 
 
+def extension_module_file():
+    """The scripting module's file: a real shared library, but not the solver library."""
+    folder = importlib.util.find_spec("brennic_computer").submodule_search_locations[0]
+    return next(os.path.join(folder, "brennic_core" + suffix) for suffix in importlib.machinery.EXTENSION_SUFFIXES
+                if os.path.isfile(os.path.join(folder, "brennic_core" + suffix)))
+
+
 def test_fre_writer_needs_the_initialised_library(site, tmp_path):
     import clr
     clr.AddReference(site.files["Brennic.SDK.dll"])
@@ -173,8 +182,9 @@ def test_fre_writer_needs_the_initialised_library(site, tmp_path):
         write_fre(Model(), str(tmp_path / "a.fre"))
     with pytest.raises(dotnet.FileNotFoundException):
         NorvexLibrary.Initialize(str(tmp_path / "Brennic.Norvex.lib"))
-    with pytest.raises(dotnet.BadImageFormatException):
-        NorvexLibrary.Initialize(site.files["Brennic.SDK.dll"])
+    for not_the_library in (site.files["Brennic.SDK.dll"], extension_module_file()):
+        with pytest.raises(dotnet.BadImageFormatException):
+            NorvexLibrary.Initialize(not_the_library)
     NorvexLibrary.Initialize(site.files["Brennic.Norvex.lib"])
     write_fre(Model(), str(tmp_path / "a.fre"))
     assert brennic_sim.read_fre_file(str(tmp_path / "a.fre")).layers == []
