@@ -58,22 +58,30 @@ make_venv() {
     fi
 }
 
-# build_into VENV: builds the extension and installs both packages into VENV
-# (incremental: each interpreter keeps its CMake build folder under build/).
+# build_into VENV [VARIANT [NAME=VALUE...]]: builds the extension and installs both
+# packages into VENV (incremental: each interpreter, and each build variant with its
+# CMake settings NAME=VALUE, keeps its CMake build folder under build/).
 build_into() {
-    local venv="$1"
-    local tag
+    local venv="$1" variant="${2:-}"
+    shift $(($# < 2 ? $# : 2))
+    local tag define options=()
     tag="$("$venv/bin/python" -c 'import sys, sysconfig; print(sys.implementation.cache_tag + "-" + sysconfig.get_platform())')"
+    for define in "$@"; do
+        options+=(-C "cmake.define.$define")
+    done
     "$venv/bin/python" -m pip install --quiet --no-build-isolation --no-deps \
-        -C "build-dir=$ROOT/build/$tag" "$ROOT"
+        -C "build-dir=$ROOT/build/$tag${variant:+-$variant}" "${options[@]}" "$ROOT"
 }
+
+# The packages of every CPython test environment.
+CPYTHON_TEST_TOOLS=(pytest mypy tqdm distributed)
 
 # ready_cpython / ready_pypy: the interpreter's environment, made and with the
 # module built into it; prints the environment's python.
 ready_cpython() {
     local python
     python="$(find_cpython310)"
-    make_venv "$ROOT/.venv" "$python" pytest mypy tqdm distributed >&2
+    make_venv "$ROOT/.venv" "$python" "${CPYTHON_TEST_TOOLS[@]}" >&2
     build_into "$ROOT/.venv" >&2
     echo "$ROOT/.venv/bin/python"
 }
@@ -90,4 +98,73 @@ ready_pypy() {
     make_venv "$ROOT/.venv-pypy" "$pypy" pytest tqdm >&2
     build_into "$ROOT/.venv-pypy" >&2
     echo "$ROOT/.venv-pypy/bin/python"
+}
+
+# ready_cpython_variant NAME NAME=VALUE...: as ready_cpython, for a build variant
+# with its CMake settings, in its own environment (.venv-NAME) and build folder.
+ready_cpython_variant() {
+    local name="$1" venv="$ROOT/.venv-$1" python
+    shift
+    python="$(find_cpython310)"
+    make_venv "$venv" "$python" "${CPYTHON_TEST_TOOLS[@]}" >&2
+    build_into "$venv" "$name" "$@" >&2
+    echo "$venv/bin/python"
+}
+
+# test_with_assertions PYTEST_ARGS...: the suite against a build with assert() and
+# the C++ library's checks on and compiler warnings as errors, run in development
+# mode with warnings as errors.
+test_with_assertions() {
+    local python
+    python="$(ready_cpython_variant assertions BRENNIC_ASSERTIONS=ON CMAKE_COMPILE_WARNING_AS_ERROR=ON)"
+    echo "== CPython $("$python" -c 'import platform; print(platform.python_version())'), assertions on, development mode"
+    "$python" -X dev -m pytest -p no:cacheprovider -W error "$@"
+}
+
+# find_sanitizer_runtimes: the AddressSanitizer runtime of the C++ compiler, which must
+# be loaded ahead of everything else into an interpreter built without it, and the C++
+# runtime, so that the sanitizer finds the functions it wraps (exceptions thrown by the
+# module). Both come with g++, installed when missing and the package manager is at hand.
+find_sanitizer_runtimes() {
+    local compiler="${CXX:-c++}" runtime
+    if ! command -v "$compiler" >/dev/null 2>&1 && command -v apt-get >/dev/null 2>&1 && [ "$(id -u)" = 0 ]; then
+        echo "== installing g++" >&2
+        apt-get update -qq >&2 && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq g++ >&2
+    fi
+    local name runtimes=()
+    for name in libasan.so libstdc++.so; do
+        runtime="$("$compiler" -print-file-name="$name" 2>/dev/null || true)"
+        if [ ! -f "$runtime" ]; then
+            echo "error: $compiler has no $name; install g++ or set BRENNIC_SKIP_SANITIZERS=1" >&2
+            return 1
+        fi
+        runtimes+=("$runtime")
+    done
+    (IFS=:; echo "${runtimes[*]}")
+}
+
+# test_with_sanitizers PYTEST_ARGS...: the suite against an AddressSanitizer and
+# UndefinedBehaviorSanitizer build, every Python allocation through malloc so that the
+# sanitizer sees it. Any report, also from a subprocess, fails the run. Leaks at exit
+# are not reported: the interpreter leaves its interned strings and other objects to the
+# end of the process by design, and no report could tell ours from those; growth per
+# call is what the suite's leak checks measure, in this build too.
+test_with_sanitizers() {
+    local python runtimes reports status=0
+    runtimes="$(find_sanitizer_runtimes)"
+    python="$(ready_cpython_variant sanitizers BRENNIC_SANITIZE=address,undefined BRENNIC_ASSERTIONS=ON)"
+    reports="$ROOT/build/sanitizer-reports"
+    rm -rf "$reports"
+    mkdir -p "$reports"
+    echo "== CPython $("$python" -c 'import platform; print(platform.python_version())'), AddressSanitizer and UndefinedBehaviorSanitizer"
+    LD_PRELOAD="$runtimes" PYTHONMALLOC=malloc \
+        ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:log_path=$reports/asan" \
+        UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
+        "$python" -m pytest -p no:cacheprovider "$@" || status=$?
+    if [ -n "$(ls -A "$reports")" ]; then
+        cat "$reports"/* >&2
+        echo "error: sanitizer reports (above)" >&2
+        return 1
+    fi
+    return "$status"
 }

@@ -1,60 +1,203 @@
-"""Leak check: a call repeated many times must not grow the refcounts of the
-objects passed in, the number of live objects, or traced memory.
+"""Leak check: a call repeated many times must not keep growing the refcounts
+of the objects it is given, the number of live objects or the memory in use.
 
-CPython: refcounts of the watched objects and memory traced by tracemalloc.
-PyPy (no refcounts to read, no tracemalloc): the number of objects the
-garbage collector tracks."""
+The call runs in rounds; after each round garbage is collected and every
+measure is read. The first rounds warm up caches, free lists and state built
+on first use, for as long as that takes: a round that grows beyond the bounds
+per call below is followed by one twice as long, and the check passes once
+SETTLED_ROUNDS rounds in a row stay within the bounds. Growth that has not
+settled after MAX_CALLS calls fails it.
 
+What is measured:
+- CPython: the refcount of each watched object (no growth at all), the
+  objects the garbage collector tracks, and memory as the allocators count
+  it: the blocks of Python's small-object allocator, and the bytes of the C
+  heap (AddressSanitizer's count where it runs, else glibc's). Where the
+  allocators give no count, tracemalloc's traced memory. One new small string
+  kept per call fails the check.
+- PyPy (no refcounts): the objects the garbage collector lists, which leave
+  out strings, and the memory of the collector's arenas, with a bound for
+  large growth only: PyPy's own caches and those of its JIT move it by
+  hundreds of bytes per call for thousands of calls.
+"""
+
+import ctypes
 import gc
 import sys
 
 IS_PYPY = hasattr(sys, "pypy_version_info")
 
-if not IS_PYPY:
+if IS_PYPY:
+    import pypyjit
+else:
     import tracemalloc
+
+FIRST_ROUND_CALLS = 40
+SETTLED_ROUNDS = 2
+MAX_CALLS = 2560
+# Growth allowed per call in a settled round. The smallest new string takes
+# one block of Python's small-object allocator, about 50 bytes.
+MAX_OBJECTS_PER_CALL = 0.25
+MAX_BLOCKS_PER_CALL = 0.25
+MAX_BYTES_PER_CALL = 512 if IS_PYPY else 16
+
+
+class _Discard:
+    """Standard output and error during the rounds: what the call prints
+    must not pile up in a capture buffer and pass for a leak."""
+
+    def write(self, text):
+        return len(text)
+
+    def flush(self):
+        pass
+
+
+class _MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in (
+        "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks", "fordblks", "keepcost")]
+
+
+def _process_function(name, restype):
+    """A C function of the running process, or None where there is none."""
+    try:
+        function = getattr(ctypes.CDLL(None), name)
+    except (OSError, TypeError, AttributeError):
+        return None
+    function.restype, function.argtypes = restype, ()
+    return function
+
+
+def _c_heap_bytes():
+    """The C heap's bytes in use: AddressSanitizer's count, or glibc's (which
+    takes the chunks in its per-thread caches for in use); None without."""
+    sanitizer = _process_function("__sanitizer_get_current_allocated_bytes", ctypes.c_size_t)
+    if sanitizer is not None:
+        return sanitizer
+    mallinfo2 = _process_function("mallinfo2", _MallInfo2)
+    if mallinfo2 is None or not sys.getallocatedblocks():
+        # Without Python's small-object allocator every object is in glibc's
+        # heap, where its caches hide too much: tracemalloc counts them.
+        return None
+
+    def in_use():
+        info = mallinfo2()
+        return info.uordblks + info.hblkhd
+    return in_use
+
+
+def _pypy_arena_bytes():
+    # Large objects (file buffers among them) live outside the arenas and are
+    # freed a varying number of collections late.
+    return gc.get_stats()._s.total_arena_memory
+
+
+def _memory_measures():
+    """(name, bound per call, read) of each measure of memory."""
+    if IS_PYPY:
+        return [("arena bytes", MAX_BYTES_PER_CALL, _pypy_arena_bytes)]
+    measures = []
+    if sys.getallocatedblocks():
+        measures.append(("allocated blocks", MAX_BLOCKS_PER_CALL, sys.getallocatedblocks))
+    c_heap = _c_heap_bytes()
+    if c_heap is not None:
+        measures.append(("C heap bytes", MAX_BYTES_PER_CALL, c_heap))
+    else:
+        # Traced from the import of this module, before any test runs: a block
+        # allocated before tracing began is freed unseen, and its replacement
+        # would count as growth.
+        if not tracemalloc.is_tracing():
+            tracemalloc.start()
+        measures.append(("traced bytes", MAX_BYTES_PER_CALL, lambda: tracemalloc.get_traced_memory()[0]))
+    return measures
+
+
+MEMORY_MEASURES = _memory_measures()
+
+
+def _measures(watched):
+    """(name, bound per call or None for no growth at all, read) of each measure."""
+    measures = [("live objects", MAX_OBJECTS_PER_CALL, lambda: len(gc.get_objects()))] + MEMORY_MEASURES
+    if not IS_PYPY:
+        measures += [("refcount of watched object %d (%s)" % (index, type(obj).__name__), None,
+                      lambda obj=obj: sys.getrefcount(obj)) for index, obj in enumerate(watched)]
+    return measures
 
 
 def _collect():
-    for _ in range(3):
+    if IS_PYPY:
+        # Objects with finalizers are freed a collection or two later.
         gc.collect()
+        gc.collect()
+    else:
+        # The type attribute cache holds up to 4096 attribute names, by their
+        # address: a name made anew for each lookup (getattr with a C string,
+        # as open() does for its codec) fills it for thousands of calls where
+        # the allocator does not hand the same address back at once.
+        sys._clear_type_cache()
+    gc.collect()
 
 
-def assert_no_leak(call, *watched, rounds=300, warmup=30, max_growth_bytes=64 * 1024):
-    """Runs `call()` `warmup` times, then `rounds` times more, and fails when
-    anything grew in proportion to the number of calls.
+def _without_jit():
+    """PyPy: turns the JIT off and lets go of its machine code (what it
+    compiles for each new path stays), then collects until the heap stops
+    shrinking, so that no late freeing hides growth."""
+    pypyjit.set_param("off")
+    pypyjit.releaseall()
+    before = _pypy_arena_bytes()
+    for _ in range(10):
+        gc.collect()
+        after = _pypy_arena_bytes()
+        if after >= before:
+            break
+        before = after
 
-    `call` may raise: error paths are checked the same way (the exception is
-    dropped each time)."""
 
-    def run(times):
+def _run(call, times):
+    streams = sys.stdout, sys.stderr
+    sys.stdout = sys.stderr = _Discard()
+    try:
         for _ in range(times):
             try:
                 call()
             except Exception:
                 pass
+    finally:
+        sys.stdout, sys.stderr = streams
 
-    run(warmup)
-    _collect()
+
+def assert_no_leak(call, *watched):
+    """Runs `call()` in rounds until the measures settle; fails when they do
+    not, with each measure's growth round by round.
+
+    `call` may raise: error paths are checked the same way (the exception is
+    dropped each time)."""
+    measures = _measures(watched)
+    garbage = len(gc.garbage)
+    rounds, growth = [], {name: [] for name, _, _ in measures}
+    calls, settled = FIRST_ROUND_CALLS, 0
     if IS_PYPY:
-        before = len(gc.get_objects())
-        run(rounds)
-        _collect()
-        growth = len(gc.get_objects()) - before
-        assert growth < rounds // 2, f"{growth} more live objects after {rounds} calls"
-        return
-
-    before_refs = [sys.getrefcount(obj) for obj in watched]
-    tracemalloc.start()
+        _without_jit()
     try:
         _collect()
-        start, _ = tracemalloc.get_traced_memory()
-        run(rounds)
-        _collect()
-        end, _ = tracemalloc.get_traced_memory()
+        previous = [read() for _, _, read in measures]
+        while settled < SETTLED_ROUNDS and sum(rounds) + calls <= MAX_CALLS:
+            _run(call, calls)
+            _collect()
+            current = [read() for _, _, read in measures]
+            within = True
+            for (name, bound, _), before, after in zip(measures, previous, current):
+                growth[name].append(after - before)
+                within = within and after - before <= (bound or 0) * calls
+            previous = current
+            rounds.append(calls)
+            if within:
+                settled += 1
+            else:
+                settled, calls = 0, 2 * calls
     finally:
-        tracemalloc.stop()
-    after_refs = [sys.getrefcount(obj) for obj in watched]
-    # A drop is no leak (a cache elsewhere may let go of a reference meanwhile).
-    assert all(a <= b for a, b in zip(after_refs, before_refs)), f"refcounts grew: {before_refs} -> {after_refs}"
-    growth = end - start
-    assert growth < max_growth_bytes, f"traced memory grew by {growth} bytes over {rounds} calls"
+        if IS_PYPY:
+            pypyjit.set_param("default")
+    assert len(gc.garbage) == garbage, "uncollectable garbage: %r" % (gc.garbage[garbage:],)
+    assert settled == SETTLED_ROUNDS, "no settling in %d calls; growth in rounds of %s calls: %s" % (
+        sum(rounds), rounds, "; ".join("%s %s" % (name, values) for name, values in growth.items()))

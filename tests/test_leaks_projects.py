@@ -57,11 +57,11 @@ def test_projects(ready):
     width, height = 1920, 1080
     for add in (core.addPipingProject, core.addStructureProject):
         assert_no_leak(lambda: (add(directory, name, study, width, height), core.removeProject(path)),
-                       directory, name, study, width, height, rounds=100)
+                       directory, name, study, width, height)
     wide = "wide"
     assert_no_leak(lambda: attempt(lambda: core.addPipingProject(directory, name, study, wide, height),
                                    lambda: core.removeProject(path)),
-                   directory, name, wide, rounds=100)
+                   directory, name, wide)
     os.makedirs(path)
     assert_no_leak(lambda: core.addStructureProject(directory, name, study, width, height), directory, name)
     core._validOlvaris_ = False
@@ -76,7 +76,7 @@ def test_studies(ready, capsys):
     width, height = 1365, 300
     for add in (core.addPipingStudy, core.addStructureStudy):
         assert_no_leak(lambda: (add(path, new, width, height), core.removeStudy(path, new)),
-                       path, new, width, height, rounds=100)
+                       path, new, width, height)
     assert_no_leak(lambda: core.addPipingStudy(path, existing, width, height), path, existing)
     missing = path + os.sep
     assert_no_leak(lambda: core.addStructureStudy(missing, new, width, height), missing, new)
@@ -84,7 +84,7 @@ def test_studies(ready, capsys):
     wide = "wide"
     assert_no_leak(lambda: core.addPipingStudy(path, new, wide, height), path, new, wide)
     assert_no_leak(lambda: (core.duplicateStudy(path, existing, copy), core.removeStudy(path, copy)),
-                   path, existing, copy, rounds=100)
+                   path, existing, copy)
     assert_no_leak(lambda: core.duplicateStudy(path, new, copy), path, new, copy)
     assert_no_leak(lambda: core.removeStudy(path, new), path, new)
     assert_no_leak(lambda: core.removeStudy(path, existing), path, existing)

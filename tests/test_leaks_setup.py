@@ -54,7 +54,7 @@ def test_file_utilities(tmp_path):
         target = core.copyDirectoryToTemp(directory)
         shutil.rmtree(target)
 
-    assert_no_leak(copy_and_remove, directory, rounds=100)
+    assert_no_leak(copy_and_remove, directory)
     assert_no_leak(lambda: core.copyDirectoryToTemp(directory + "-missing"), directory)
 
 

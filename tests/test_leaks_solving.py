@@ -7,7 +7,7 @@ import threading
 import pytest
 
 from conftest import core, host
-from leakcheck import assert_no_leak
+from leakcheck import IS_PYPY, assert_no_leak
 from solving_support import IGNORE_SET_DAEMON, fre_file, host_model, model_file, solvers_loaded, touch  # noqa: F401
 
 pytestmark = IGNORE_SET_DAEMON
@@ -44,7 +44,7 @@ def test_solve_leaves_nothing_behind(work, system_temp, solvername, sandbox):
     _, pipe_path, _ = work
     threads = threading.active_count()
     solvername = "".join(solvername)  # an object of the test's own to watch
-    assert_no_leak(solve_and_dispose(pipe_path, solvername, sandbox), pipe_path, solvername, rounds=200)
+    assert_no_leak(solve_and_dispose(pipe_path, solvername, sandbox), pipe_path, solvername)
     assert threading.active_count() == threads
     assert os.listdir(system_temp) == []
     assert core._Solution_ is None
@@ -53,7 +53,7 @@ def test_solve_leaves_nothing_behind(work, system_temp, solvername, sandbox):
 def test_structure_solve(work, system_temp):
     _, _, beam_path = work
     threads = threading.active_count()
-    assert_no_leak(solve_and_dispose(beam_path, "Dodiz", True), beam_path, rounds=200)
+    assert_no_leak(solve_and_dispose(beam_path, "Dodiz", True), beam_path)
     assert threading.active_count() == threads
     assert os.listdir(system_temp) == []
 
@@ -70,7 +70,7 @@ def test_solve_soft_failures(work, capsys):
 def test_solve_errors(work, monkeypatch):
     _, pipe_path, _ = work
     core._validOlvaris_ = False
-    assert_no_leak(lambda: core.solve(pipe_path, "Norvex", True), pipe_path, rounds=200)
+    assert_no_leak(lambda: core.solve(pipe_path, "Norvex", True), pipe_path)
     core._validSetup_ = False
     assert_no_leak(lambda: core.solve(pipe_path, "Norvex", True), pipe_path)
 
@@ -88,14 +88,20 @@ def test_dispatch_paths(work, capsys):
     ]
     threads = threading.active_count()
     for call in calls:
-        assert_no_leak(call, pipe, beam, pipe_path, directory, rounds=150)
+        assert_no_leak(call, pipe, beam, pipe_path, directory)
         core._Solution_ = None
         capsys.readouterr()
     assert threading.active_count() == threads
 
 
+# On PyPy an error raised inside the worker's COM block keeps about 0.4-0.8 KB per
+# call (found by this check; not on CPython, not with the JIT off from the start).
+KNOWN_PYPY_GROWTH = pytest.mark.xfail(IS_PYPY, strict=True, reason="PyPy keeps memory per worker error")
+
+
 @pytest.mark.parametrize("worker", ["_NorvexSolve", "_DodizSolve"])
-@pytest.mark.parametrize("failure", [None, "Run answer", "Run error", "error and release error"])
+@pytest.mark.parametrize("failure", [None, "Run answer", pytest.param("Run error", marks=KNOWN_PYPY_GROWTH),
+                                     pytest.param("error and release error", marks=KNOWN_PYPY_GROWTH)])
 def test_worker_paths(work, worker, failure):
     directory, pipe_path, _ = work
     pipe = host_model(pipe_path)

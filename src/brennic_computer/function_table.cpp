@@ -6,6 +6,7 @@
 #include "module_state.hpp"
 
 #include <array>
+#include <cassert>
 #include <new>
 #include <utility>
 
@@ -127,8 +128,12 @@ PyObject* entry_point(PyObject* /*self*/, PyObject* const* args, Py_ssize_t narg
     PyObject* values[kMaxParameters] = {};
     if (!parse_arguments(spec, args, PyVectorcall_NARGS(nargsf), kwnames, values)) return nullptr;
     try {
-        return spec.implementation(values).release();
+        PyObject* result = spec.implementation(values).release();
+        // A result, or an error raised as PyErrorSet: never neither.
+        assert(result != nullptr && !PyErr_Occurred());
+        return result;
     } catch (const PyErrorSet&) {
+        assert(PyErr_Occurred() && "PyErrorSet thrown with no Python error set");
         if (!PyErr_Occurred()) {
             PyErr_SetString(PyExc_SystemError, "error return without exception set");
         }

@@ -81,7 +81,12 @@ class Host:
         if found:
             if isinstance(exc, type):
                 exc = exc("simulated failure of %s" % name)
-            raise exc
+            try:
+                raise exc
+            finally:
+                # No reference cycle error -> traceback -> this frame -> error: on PyPy an
+                # extension that fetches the error (PyErr_Fetch) would keep the cycle alive.
+                del exc
 
     def result(self, name, value):
         """Return the answer configured for `name` if one is set, else `value`."""

@@ -127,16 +127,24 @@ def built_norvex_library():
                             "with 'pip install .' to build it" % (NATIVE_LIBRARY_STEM, folder))
 
 
+_library_names = {}  # (path, file identity) -> the name that library reported
+
+
 def native_library_name(path):
     """The name a native library reports, or None when `path` is no loadable shared library or
-    reports no name."""
-    try:
-        reported = ctypes.CDLL(path).BrennicNativeLibraryName
-    except (OSError, AttributeError):
-        return None
-    reported.restype = ctypes.c_char_p
-    reported.argtypes = ()
-    return reported().decode("utf-8")
+    reports no name. A file is loaded once, as the system loader does; a changed file again."""
+    status = os.stat(path)
+    key = (os.path.abspath(path), status.st_dev, status.st_ino, status.st_size, status.st_mtime_ns)
+    if key not in _library_names:
+        try:
+            reported = ctypes.CDLL(path).BrennicNativeLibraryName
+        except (OSError, AttributeError):
+            _library_names[key] = None
+        else:
+            reported.restype = ctypes.c_char_p
+            reported.argtypes = ()
+            _library_names[key] = reported().decode("utf-8")
+    return _library_names[key]
 
 
 def is_referenced(namespace):
