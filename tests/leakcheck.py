@@ -18,7 +18,9 @@ What is measured:
 - PyPy (no refcounts): the objects the garbage collector lists, which leave
   out strings, and the memory of the collector's arenas, with a bound for
   large growth only: PyPy's own caches and those of its JIT move it by
-  hundreds of bytes per call for thousands of calls.
+  hundreds of bytes per call for thousands of calls. Each reading follows
+  collections until the heap stops shrinking: PyPy frees some garbage one
+  link of a chain per collection.
 """
 
 import ctypes
@@ -40,6 +42,8 @@ MAX_CALLS = 2560
 MAX_OBJECTS_PER_CALL = 0.25
 MAX_BLOCKS_PER_CALL = 0.25
 MAX_BYTES_PER_CALL = 512 if IS_PYPY else 16
+# PyPy: collections after a round at most, while each one still frees memory.
+MAX_COLLECTIONS = 100
 
 
 class _Discard:
@@ -124,11 +128,28 @@ def _measures(watched):
     return measures
 
 
+def _collect_until_heap_settles():
+    """PyPy: collects until the heap has not shrunk in two collections in a
+    row. Some garbage is freed one link of a chain per collection: the C-level
+    copy of a traceback that an extension gets (an error it fetches) holds the
+    copies of the next entry and of the frame, and a frame's copy holds its
+    locals, so the frames of an error raised N frames deep stay for about
+    2N+1 collections; objects with finalizers that refer to one another go
+    one per collection."""
+    before = _pypy_arena_bytes()
+    unchanged = 0
+    for _ in range(MAX_COLLECTIONS):
+        gc.collect()
+        after = _pypy_arena_bytes()
+        unchanged = unchanged + 1 if after >= before else 0
+        if unchanged == 2:
+            break
+        before = after
+
+
 def _collect():
     if IS_PYPY:
-        # Objects with finalizers are freed a collection or two later.
-        gc.collect()
-        gc.collect()
+        _collect_until_heap_settles()
     else:
         # The type attribute cache holds up to 4096 attribute names, by their
         # address: a name made anew for each lookup (getattr with a C string,
@@ -144,13 +165,7 @@ def _without_jit():
     shrinking, so that no late freeing hides growth."""
     pypyjit.set_param("off")
     pypyjit.releaseall()
-    before = _pypy_arena_bytes()
-    for _ in range(10):
-        gc.collect()
-        after = _pypy_arena_bytes()
-        if after >= before:
-            break
-        before = after
+    _collect_until_heap_settles()
 
 
 def _run(call, times):

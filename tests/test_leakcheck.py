@@ -84,6 +84,28 @@ def test_passes_a_call_that_fills_a_bounded_cache():
     assert len(cache) == 300
 
 
+class Link:
+    """An object with a finalizer that refers to the next one: PyPy frees such
+    a chain one link per collection, as it frees the frames of an error's
+    traceback that an extension has fetched."""
+
+    def __init__(self, following):
+        self.following = following
+        self.payload = list(range(20))
+
+    def __del__(self):
+        pass
+
+
+def test_passes_a_call_whose_garbage_is_freed_one_link_per_collection():
+    def call():
+        link = None
+        for _ in range(12):
+            link = Link(link)
+
+    assert_no_leak(call)
+
+
 def test_output_of_the_call_is_no_leak(capsys):
     assert_no_leak(lambda: print("a line printed by every call"))
     assert capsys.readouterr().out == ""

@@ -7,7 +7,7 @@ import threading
 import pytest
 
 from conftest import core, host
-from leakcheck import IS_PYPY, assert_no_leak
+from leakcheck import assert_no_leak
 from solving_support import IGNORE_SET_DAEMON, fre_file, host_model, model_file, solvers_loaded, touch  # noqa: F401
 
 pytestmark = IGNORE_SET_DAEMON
@@ -94,14 +94,8 @@ def test_dispatch_paths(work, capsys):
     assert threading.active_count() == threads
 
 
-# On PyPy an error raised inside the worker's COM block keeps about 0.4-0.8 KB per
-# call (found by this check; not on CPython, not with the JIT off from the start).
-KNOWN_PYPY_GROWTH = pytest.mark.xfail(IS_PYPY, strict=True, reason="PyPy keeps memory per worker error")
-
-
 @pytest.mark.parametrize("worker", ["_NorvexSolve", "_DodizSolve"])
-@pytest.mark.parametrize("failure", [None, "Run answer", pytest.param("Run error", marks=KNOWN_PYPY_GROWTH),
-                                     pytest.param("error and release error", marks=KNOWN_PYPY_GROWTH)])
+@pytest.mark.parametrize("failure", [None, "Run answer", "Run error", "error and release error"])
 def test_worker_paths(work, worker, failure):
     directory, pipe_path, _ = work
     pipe = host_model(pipe_path)
