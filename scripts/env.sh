@@ -42,6 +42,18 @@ find_pypy() {
     command -v pypy3
 }
 
+# find_mono: Mono's C# compiler and WindowsBase (Debian's mono-devel; mono-runtime alone lacks
+# what pythonnet needs), installed when missing and the package manager is at hand.
+find_mono() {
+    if ! command -v mcs >/dev/null 2>&1 || ! ls /usr/lib/mono/4.5/WindowsBase.dll >/dev/null 2>&1; then
+        if command -v apt-get >/dev/null 2>&1 && [ "$(id -u)" = 0 ]; then
+            echo "== installing mono-devel" >&2
+            apt-get update -qq >&2 && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mono-devel >&2
+        fi
+    fi
+    command -v mcs
+}
+
 # make_venv DIR PYTHON TOOLS...: a virtual environment with the build and test tools.
 make_venv() {
     local venv="$1" python="$2"
@@ -56,6 +68,20 @@ make_venv() {
         "$venv/bin/python" -m pip install --quiet scikit-build-core cmake ninja "$@"
         echo "$wanted" > "$stamp"
     fi
+}
+
+# dotnet_venv: the CPython environment of the .NET host (pythonnet on Mono), with the module built
+# and the host's assemblies compiled into build/dotnet (rebuilt when a C# source changes). A venv of
+# its own, as the simulated host refuses to stand in for a real clr. Prints the assemblies' folder.
+dotnet_venv() {
+    local python="$1"
+    if [ -z "$(find_mono || true)" ]; then
+        echo "error: Mono's mcs not found (install Debian's mono-devel, or set BRENNIC_SKIP_DOTNET=1)" >&2
+        return 1
+    fi
+    make_venv "$ROOT/.venv-dotnet" "$python" pytest pythonnet
+    build_into "$ROOT/.venv-dotnet" >&2
+    "$ROOT/.venv-dotnet/bin/python" -m brennic_sim.dotnet_host build "$ROOT/build/dotnet"
 }
 
 # build_into VENV [VARIANT [NAME=VALUE...]]: builds the extension and installs both

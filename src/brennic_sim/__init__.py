@@ -3,19 +3,20 @@ types and the application's assemblies, recording every call in `host.journal`.
 
 Nothing is installed on import. `activate()` puts the stand-in modules into sys.modules and makes the
 Brennic namespaces importable once their assembly is referenced; `install(root)` lays out an
-installation on disk.
+installation on disk. `dotnet_host` offers the same application as real .NET assemblies driven through
+pythonnet's `clr`, with `activate_com()` putting the stand-in `pythoncom` alone beside it.
 """
 
 import importlib.util
 import sys
 import threading
 
-from . import assemblies, clr, pythoncom, system
+from . import _host, assemblies, clr, pythoncom, system
 from ._host import Call, Host, host
 from .core import read_fre_file, read_tarnel_file, write_tarnel_file
 from .installation import Installation, install
 
-__all__ = ["activate", "deactivate", "is_active", "install", "Installation", "host", "Host", "Call",
+__all__ = ["activate", "activate_com", "deactivate", "is_active", "install", "Installation", "host", "Host", "Call",
            "write_tarnel_file", "read_tarnel_file", "read_fre_file", "ASSEMBLY_FILES"]
 
 ASSEMBLY_FILES = assemblies.ASSEMBLY_FILES
@@ -55,12 +56,25 @@ def activate():
     return host
 
 
+def activate_com(recorder=None):
+    """Install the stand-in `pythoncom` alone, beside a real `clr`; it reports to `recorder` (a host with
+    the journal and COM counters of brennic_sim.host, such as the .NET host) or else to the simulated
+    host. Refuses, like activate(), when a real pythoncom is importable."""
+    with _activation_lock:
+        _refuse_to_shadow("pythoncom", pythoncom)
+        sys.modules["pythoncom"] = pythoncom
+        _host.use(recorder if recorder is not None else host)
+    return recorder if recorder is not None else host
+
+
 def deactivate():
-    """Remove what activate() installed, and the Brennic namespace modules. The host's state is kept."""
+    """Remove what activate() or activate_com() installed, and the Brennic namespace modules. The host's
+    state is kept."""
     with _activation_lock:
         for name, module in _stand_ins().items():
             if sys.modules.get(name) is module:
                 del sys.modules[name]
+        _host.use(host)
         assemblies.remove_finder()
         from ._host import forget_brennic_namespaces
         forget_brennic_namespaces()

@@ -12,7 +12,7 @@ from .members import answerable_members, check_member, recorded_members
 Call = collections.namedtuple("Call", "name args thread")
 
 
-class _Configured:
+class Configured:
     """A configured failure or answer, used `remaining` more times (None: until reset)."""
 
     __slots__ = ("value", "remaining")
@@ -22,7 +22,7 @@ class _Configured:
         self.remaining = remaining
 
 
-def _take(table, name):
+def take(table, name):
     """Pop one use of the entry configured for `name`; return (found, value)."""
     entry = table.get(name)
     if entry is None:
@@ -34,16 +34,49 @@ def _take(table, name):
     return True, entry.value
 
 
-def _check_times(times):
+def check_times(times):
     if times is not None and (not isinstance(times, int) or isinstance(times, bool) or times < 1):
         raise ValueError("times must be None or a positive int, got %r" % (times,))
+
+
+def check_exception(exc):
+    if not (isinstance(exc, BaseException) or (isinstance(exc, type) and issubclass(exc, BaseException))):
+        raise TypeError("exc must be an exception instance or class, got %r" % (exc,))
 
 
 def _is_brennic_namespace(module_name):
     return module_name == "Brennic" or module_name.startswith("Brennic.")
 
 
-class Host:
+class FileFormats:
+    """The files both hosts write and read in the same formats, read and written without a host call."""
+
+    @staticmethod
+    def write_tarnel_file(path, *args, **kwargs):
+        from .core import write_tarnel_file
+        return write_tarnel_file(path, *args, **kwargs)
+
+    @staticmethod
+    def read_tarnel_file(path):
+        from .core import read_tarnel_file
+        return read_tarnel_file(path)
+
+    @staticmethod
+    def read_fre_file(path):
+        from .core import read_fre_file
+        return read_fre_file(path)
+
+    @staticmethod
+    def read_project_file(path):
+        from .project import read_project_file
+        return read_project_file(path)
+
+
+class Host(FileFormats):
+    """The simulated host: every member of the stand-in modules records its calls here."""
+
+    kind = "sim"
+
     def __init__(self):
         self._lock = threading.RLock()
         self.journal = []
@@ -73,8 +106,8 @@ class Host:
         with self._lock:
             if self.recording:
                 self.journal.append(Call(name, args, threading.get_ident()))
-            found, exc = _take(self._failures, name)
-            _, seconds = _take(self._delays, name)
+            found, exc = take(self._failures, name)
+            _, seconds = take(self._delays, name)
             wake = self._wake
         if seconds:
             wake.wait(seconds)
@@ -91,7 +124,7 @@ class Host:
     def result(self, name, value):
         """Return the answer configured for `name` if one is set, else `value`."""
         with self._lock:
-            found, answer = _take(self._answers, name)
+            found, answer = take(self._answers, name)
         return answer if found else value
 
     def calls(self, name):
@@ -116,25 +149,27 @@ class Host:
         with self._lock:
             del self.journal[:]
 
+    def current_thread(self):
+        """The calling thread as the journal names it."""
+        return threading.get_ident()
+
     # -- configuration -----------------------------------------------------------
     def fail(self, name, exc, times=None):
         """Make the member `name` raise `exc` (an exception instance or class) when called, `times`
         times or until reset. A name the host has no member for is refused."""
         check_member(name, answer=False)
-        if not (isinstance(exc, BaseException)
-                or (isinstance(exc, type) and issubclass(exc, BaseException))):
-            raise TypeError("exc must be an exception instance or class, got %r" % (exc,))
-        _check_times(times)
+        check_exception(exc)
+        check_times(times)
         with self._lock:
-            self._failures[name] = _Configured(exc, times)
+            self._failures[name] = Configured(exc, times)
 
     def answer(self, name, value, times=None):
         """Make the member `name` return `value`, `times` times or until reset. A name the host has
         no member for, or whose result is not configurable, is refused."""
         check_member(name, answer=True)
-        _check_times(times)
+        check_times(times)
         with self._lock:
-            self._answers[name] = _Configured(value, times)
+            self._answers[name] = Configured(value, times)
 
     def delay(self, name, seconds, times=None):
         """Make `name` take `seconds` on the calling thread before it answers or fails (a slow solver:
@@ -143,9 +178,9 @@ class Host:
         check_member(name, answer=False)
         if not isinstance(seconds, numbers.Real) or isinstance(seconds, bool) or not seconds >= 0:
             raise ValueError("seconds must be a number >= 0, got %r" % (seconds,))
-        _check_times(times)
+        check_times(times)
         with self._lock:
-            self._delays[name] = _Configured(seconds, times)
+            self._delays[name] = Configured(seconds, times)
 
     # -- COM apartment counters ----------------------------------------------------
     def com_add(self, delta):
@@ -158,6 +193,14 @@ class Host:
         """{thread_ident: CoInitialize calls minus CoUninitialize calls} for every thread that made one."""
         with self._lock:
             return dict(self._com)
+
+    # -- installations -------------------------------------------------------------
+    def install(self, root, **options):
+        """A complete simulated installation (brennic_sim.install); the scripting module's settings
+        paths are left alone unless configure_module=True is given."""
+        from .installation import install
+        options.setdefault("configure_module", False)
+        return install(root, **options)
 
     # -- reset -------------------------------------------------------------------
     def reset(self):
@@ -185,3 +228,15 @@ def forget_brennic_namespaces():
 
 
 host = Host()
+_current = host
+
+
+def current():
+    """The host the Python-side stand-ins (pythoncom) report to: the simulated host, or the .NET host
+    that activate_com() was given."""
+    return _current
+
+
+def use(recorder):
+    global _current
+    _current = recorder

@@ -111,12 +111,14 @@ def _write_marker_file(path, *lines):
 
 
 def install(root, *, dodiz=True, norvex=True, extensions=True, assemblies=None, in_installation_folder=(),
-            norvex_lib=True, settings=None, bom=False, configure_module=True):
+            norvex_lib=True, settings=None, bom=False, configure_module=True, assemblies_from=None):
     """Lay out a simulated installation under `root` and return its Installation.
 
     Assemblies go to "Extensions" unless named in `in_installation_folder` (which may also name the
     solver library); without the "Extensions" folder (`extensions=False`) those are not written at all.
     `settings` maps (category, name) to a value merged into Olvaris.settings (None removes the setting).
+    `assemblies_from` is a folder of compiled .NET assemblies (dotnet_host.build()) copied in place of
+    the simulated assembly files; the simulated host is then left alone.
     """
     selected = assembly_table.ASSEMBLY_FILES if assemblies is None else tuple(assemblies)
     placeable = assembly_table.ASSEMBLY_FILES + (assembly_table.NORVEX_LIBRARY_FILE,)
@@ -162,18 +164,22 @@ def install(root, *, dodiz=True, norvex=True, extensions=True, assemblies=None, 
         path = placed(file_name)
         if path is None:
             continue
+        inst.files[file_name] = path
+        if assemblies_from is not None:
+            shutil.copyfile(os.path.join(assemblies_from, file_name), path)
+            continue
         entry = assembly_table.BY_FILE[file_name]
         extra = {}
         if entry.name == "Brennic.SDK":
             extra = {"SettingsPath": inst.settings_path, "DataSourcesPath": inst.data_sources_path}
         assembly_table.write_assembly_file(path, entry, **extra)
-        inst.files[file_name] = path
     library = placed(assembly_table.NORVEX_LIBRARY_FILE) if norvex_lib else None
     if library is not None:
         shutil.copyfile(assembly_table.built_norvex_library(), library)
         inst.files[assembly_table.NORVEX_LIBRARY_FILE] = library
 
-    host.installation = inst
+    if assemblies_from is None:
+        host.installation = inst
     if configure_module:
         point_module_at(inst)
     return inst

@@ -186,7 +186,7 @@ class ProjectViewModel:
         member = "ProjectViewModel.LoadFromFile"
         host.enter(member, path)
         _require(isinstance(path, str), member)
-        document = _read_project_file(path)
+        document = read_project_file(path)
         self._filename = os.path.abspath(path)
         self._name = document["Name"]
         self._description = document["Description"]
@@ -364,7 +364,7 @@ def _check_new_name(name):
         raise dotnet.ArgumentException("A study name cannot be empty.")
 
 
-def _read_project_file(path):
+def read_project_file(path):
     """The validated document of a project file; System.IO exceptions for a missing or damaged file."""
     try:
         with open(path, "rb") as stream:
