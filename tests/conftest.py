@@ -1,18 +1,40 @@
-"""Shared fixtures: the simulated host is activated before the module is
-imported, and every test starts from the module's initial state."""
+"""Shared fixtures: the host is started before the module is imported, and
+every test starts from the module's initial state.
+
+One host per process, chosen by BRENNIC_HOST: "sim" (the default: brennic_sim
+stands in for clr, pythoncom and the application) or "dotnet" (the simulated
+application as .NET assemblies, driven through pythonnet's real clr; pythoncom
+stays simulated). The tests are written once against `host`, which offers the
+same surface for both. A test that only makes sense for the simulated host
+carries the marker `sim_only(reason)` and is skipped on the other."""
 
 import os
-import sys
 import tempfile
 
 import pytest
 
 import brennic_sim
 
-host = brennic_sim.activate()
+HOST_KIND = os.environ.get("BRENNIC_HOST", "sim")
+if HOST_KIND == "dotnet":
+    from brennic_sim import dotnet_host
+
+    host = dotnet_host.start()
+elif HOST_KIND == "sim":
+    host = brennic_sim.activate()
+else:
+    raise RuntimeError(f"BRENNIC_HOST must be 'sim' or 'dotnet', not {HOST_KIND!r}")
 
 import brennic_computer  # noqa: E402
 from brennic_computer import brennic_core as core  # noqa: E402
+
+if HOST_KIND == "dotnet":
+    # The real bridge, with its AddReference calls recorded in the host's journal.
+    core.clr = host.bridge
+
+ON_DOTNET = HOST_KIND == "dotnet"
+# Calls of the .NET base library, which only the simulated bridge records.
+BASE_LIBRARY_CALLS = ("CultureInfo", "Thread.CurrentThread", "Thread.CurrentCulture", "Thread.CurrentUICulture", "Point")
 
 SETTINGS_PATH = "C:\\ProgramData\\Brennic\\Olvaris\\Settings\\Olvaris.settings"
 DATA_SOURCES_PATH = "C:\\ProgramData\\Brennic\\Olvaris\\Settings\\DataSources.settings"
@@ -20,6 +42,54 @@ GUARD_MESSAGE = (
     "Invalid setup! Please call 'from brennic_computer import setup_brennic_computer' "
     "and set up with Olvaris installation directory."
 )
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "sim_only(reason): the test only makes sense against the simulated host")
+
+
+def pytest_report_header(config):
+    return f"brennic host: {HOST_KIND}"
+
+
+def pytest_collection_modifyitems(config, items):
+    if HOST_KIND == "sim":
+        return
+    for item in items:
+        marker = item.get_closest_marker("sim_only")
+        if marker is not None:
+            reason = marker.args[0] if marker.args else marker.kwargs.get("reason", "")
+            item.add_marker(pytest.mark.skip(reason="simulated host only: " + reason))
+
+
+def application_names():
+    """The names of the journal, without the base library's calls."""
+    return [name for name in host.names() if name not in BASE_LIBRARY_CALLS]
+
+
+def host_kinds():
+    """The host's own BrennicModule enumeration (not the module's enum of that name)."""
+    if ON_DOTNET:
+        from Brennic.SDK import BrennicModule
+    else:
+        from brennic_sim.sdk import BrennicModule
+    return BrennicModule
+
+
+def project_studies(project_directory, file_name=None):
+    """{study name: kind name} of a project as its file on disk holds it."""
+    if file_name is None:
+        file_name = os.path.basename(project_directory) + ".project"
+    document = host.read_project_file(os.path.join(project_directory, file_name))
+    return {study["Name"]: study["Kind"] for study in document["Studies"]}
+
+
+def install(root, **options):
+    """An installation of the current host under `root`; the module's settings paths point at it."""
+    inst = host.install(str(root), **options)
+    core._settingsPath_ = inst.settings_path
+    core._dataSourcesPath_ = inst.data_sources_path
+    return inst
 
 
 def initial_globals():
@@ -98,8 +168,8 @@ def loads(monkeypatch):
 
 @pytest.fixture
 def installation(tmp_path):
-    """A complete simulated installation; the module's settings paths point at it."""
-    return brennic_sim.install(str(tmp_path / "site"))
+    """A complete installation of the current host; the module's settings paths point at it."""
+    return install(tmp_path / "site")
 
 
 @pytest.fixture

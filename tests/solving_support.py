@@ -8,7 +8,6 @@ import types
 
 import pytest
 
-import brennic_sim
 from conftest import core, host
 
 SOLVER_ASSEMBLIES = (
@@ -27,7 +26,7 @@ def model_file(directory, name="pipe.tarnel", kind="Olvaris", nodes=(1, 2, 3), *
     """Writes a `.tarnel` file without any host call and returns its path."""
     os.makedirs(str(directory), exist_ok=True)
     path = os.path.join(str(directory), name)
-    brennic_sim.write_tarnel_file(path, kind=kind, nodes=nodes, **options)
+    host.write_tarnel_file(path, kind=kind, nodes=nodes, **options)
     return path
 
 

@@ -3,7 +3,7 @@ import os
 
 import pytest
 
-from brennic_sim import dotnet
+import System
 from conftest import GUARD_MESSAGE, core, host
 
 EXPORT = "BrennicClassInspector.ExportObjectToJson"
@@ -26,24 +26,31 @@ def model_class(ready):
     return Model
 
 
-@pytest.mark.parametrize("indent, compact", [(True, False), (False, True), (0, True), ("yes", False)])
+@pytest.mark.parametrize("indent, compact", [(True, False), (False, True)])
 def test_inspect_class_passes_arguments_through_and_returns_the_text(model_class, loaded, indent, compact):
     text = core.inspectClass(model_class, indent)
     assert loaded == ["Brennic.SDK.dll", "Brennic.Olvaris.Core.dll"]
-    ((instance, passed),) = host.calls(EXPORT)
-    assert instance is model_class and passed is indent
+    ((_, passed),) = host.calls(EXPORT)
+    assert passed is indent
     assert json.loads(text)["FullName"] == "Brennic.Olvaris.Core.Model"
     assert ("\n" not in text) == compact
 
 
+@pytest.mark.parametrize("indent", [0, "yes", None])
+def test_indent_is_passed_unconverted_to_the_hosts_boolean(model_class, indent):
+    # The inspector's parameter is a bool: the bridge refuses anything else before the host runs.
+    with pytest.raises(TypeError, match="ExportObjectToJson"):
+        core.inspectClass(model_class, indent)
+    assert host.calls(EXPORT) == []
+
+
 def test_inspect_instance_returns_exactly_the_host_answer(model_class):
-    answer = object()
-    host.answer(EXPORT, answer)
-    assert core.inspectClass(model_class(), True) is answer
+    host.answer(EXPORT, "the host's text")
+    assert core.inspectClass(model_class(), True) == "the host's text"
 
 
 def test_inspect_class_host_error_reaches_caller(ready):
-    with pytest.raises(dotnet.ArgumentException):
+    with pytest.raises(System.ArgumentException):
         core.inspectClass(None, True)
 
 
@@ -80,6 +87,7 @@ class Pair:
     Item2 = "Some.dll"
 
 
+@pytest.mark.sim_only("the .NET host's typed result cannot hold a Python object")
 @pytest.mark.parametrize("answer, expected", [(LikeNone(), (None, None)), (Pair(), ("Some.Namespace", "Some.dll"))])
 def test_find_compares_with_none_by_equality_and_reads_the_items(ready, answer, expected):
     host.answer(FIND, answer)
@@ -88,7 +96,7 @@ def test_find_compares_with_none_by_equality_and_reads_the_items(ready, answer, 
 
 def test_find_host_error_reaches_caller(ready):
     core._dllPath_ = os.path.join(ready.directory, "missing")
-    with pytest.raises(dotnet.DirectoryNotFoundException):
+    with pytest.raises(System.IO.DirectoryNotFoundException):
         core.findNameSpaceAndAssembly("Model")
 
 

@@ -4,7 +4,6 @@ on its current model, without the controller saving or reloading it."""
 import pytest
 import System
 
-import brennic_sim
 from conftest import GUARD_MESSAGE, core, host
 
 
@@ -12,7 +11,7 @@ from conftest import GUARD_MESSAGE, core, host
 def saved_model(ready, tmp_path):
     """A piping model loaded from a file that holds layer 0 and two nodes; journal emptied."""
     path = str(tmp_path / "pipe.tarnel")
-    brennic_sim.write_tarnel_file(path, nodes=(5, 7))
+    host.write_tarnel_file(path, nodes=(5, 7))
     model = core.loadTarnel(path)
     host.clear_journal()
     return model, path
@@ -50,7 +49,7 @@ def test_create_points_controller_at_model_then_builds_command(saved_model):
         ("CustomCommand.NeedToReloadModelAfterCommand", (False,)),
         ("CustomCommand.NeedToSaveModelAfterCommand", (False,)),
     ]
-    assert core._commandController_.model is model
+    assert core._commandController_.model == model
 
 
 def test_execute_changes_model_in_memory_only(saved_model):
@@ -61,8 +60,8 @@ def test_execute_changes_model_in_memory_only(saved_model):
     assert core.executeCommand(command) is None
 
     assert host.names() == ["CommandController.AddCommand"]
-    assert model.Nodes == (10, 20)
-    assert brennic_sim.read_tarnel_file(path).nodes == (5, 7)
+    assert tuple(model.Nodes) == (10, 20)
+    assert host.read_tarnel_file(path).nodes == (5, 7)
 
 
 def test_latest_created_command_decides_the_controller_model(ready):
@@ -72,7 +71,7 @@ def test_latest_created_command_decides_the_controller_model(ready):
 
     core.executeCommand(command_for_first)
 
-    assert core._commandController_.model is second
+    assert core._commandController_.model == second
     assert layer_names(first) == ["0"]
     assert layer_names(second) == ["0", "Layer 1"]
 
@@ -81,7 +80,7 @@ def test_unknown_command_fails_after_controller_model_set(ready):
     model = core.createPipingTarnel()
     with pytest.raises(System.ArgumentException):
         core.createCommand("NoSuchCommand", model)
-    assert core._commandController_.model is model
+    assert core._commandController_.model == model
 
 
 @pytest.mark.parametrize("call", [
@@ -96,10 +95,10 @@ def test_missing_controller_raises_attribute_error(ready, call):
 
 
 def test_execute_passes_any_object_to_the_controller(ready):
-    stranger = object()
-    with pytest.raises(TypeError):
-        core.executeCommand(stranger)
-    assert host.calls("CommandController.AddCommand") == [(stranger,)]
+    # The controller takes commands only: the bridge refuses another object before the host runs.
+    with pytest.raises(TypeError, match="No method matches given arguments for CommandController.AddCommand"):
+        core.executeCommand(object())
+    assert host.calls("CommandController.AddCommand") == []
 
 
 def test_failure_inside_command_propagates(saved_model):

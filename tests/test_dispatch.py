@@ -252,7 +252,7 @@ host = brennic_sim.activate()
 from brennic_computer import brennic_core as core
 site = brennic_sim.install(sys.argv[1])
 core.setup_brennic_computer(site.directory, core.BrennicModule.Olvaris)
-brennic_sim.write_tarnel_file(sys.argv[2], kind="Kestrand", nodes=(1, 2))
+host.write_tarnel_file(sys.argv[2], kind="Kestrand", nodes=(1, 2))
 host.fail("DodizSolver.Run", ValueError("solver crashed"))
 print("result:", core.solveStructureModel(core.loadTarnel(sys.argv[2]), sys.argv[2], sys.argv[3]))
 """

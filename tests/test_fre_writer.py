@@ -8,7 +8,6 @@ import pytest
 
 import System
 
-import brennic_sim
 from conftest import GUARD_MESSAGE, core, host
 
 DEFAULT_ARGUMENTS = (None, 20, 1, False, False, True, False, True, False, None, None)
@@ -67,7 +66,7 @@ def test_writes_fre_file_with_settings_in_argument_order(model, work):
         *["SettingsController.GetSettingValue"] * 6,
         "Model.WriteFreFile",
     ]
-    assert brennic_sim.read_fre_file(fre).layers == ["0"]
+    assert host.read_fre_file(fre).layers == ["0"]
     assert sorted(os.listdir(str(work))) == ["conception.fre"]
 
 
@@ -88,7 +87,7 @@ def test_naming_rule_rewrites_only_the_chosen_file(model, work, tarnel_name, pre
     core.writeFreFile(model, str(work / tarnel_name))
 
     assert written_arguments()[0] == os.path.join(str(work), written)
-    assert brennic_sim.read_fre_file(str(work / written)).layers == ["0"]
+    assert host.read_fre_file(str(work / written)).layers == ["0"]
     for name in present:
         if name != written:
             assert (work / name).read_text() == "old " + name
@@ -99,7 +98,7 @@ def test_file_name_without_directory_is_relative_to_working_directory(model, wor
     (work / "pipe.fre").write_text("old")
     core.writeFreFile(model, "pipe.tarnel")
     assert written_arguments()[0] == "pipe.fre"
-    assert brennic_sim.read_fre_file(str(work / "pipe.fre")).layers == ["0"]
+    assert host.read_fre_file(str(work / "pipe.fre")).layers == ["0"]
 
 
 @pytest.mark.parametrize("setting, value, position, expected", [

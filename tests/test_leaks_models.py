@@ -69,7 +69,7 @@ def test_fre_writer(work):
 
 def test_custom_commands(work):
     path = str(work / "pipe.tarnel")
-    brennic_sim.write_tarnel_file(path)
+    host.write_tarnel_file(path)
     model = core.loadTarnel(path)
     name, unknown = "RenumberNodes", "NoSuchCommand"
     command = core.createCommand(name, model)

@@ -5,7 +5,6 @@ import os
 import pytest
 import System
 
-import brennic_sim
 from conftest import GUARD_MESSAGE, core, host
 
 
@@ -39,7 +38,7 @@ def test_load_missing_file_returns_none_without_loading(ready, work, loads, caps
 
 def test_load_reads_file_into_a_new_empty_model(ready, work, loads):
     path = str(work / "beam.tarnel")
-    brennic_sim.write_tarnel_file(path, kind="Kestrand", layers=("0", "Steel"), nodes=(10, 20))
+    host.write_tarnel_file(path, kind="Kestrand", layers=("0", "Steel"), nodes=(10, 20))
 
     model = core.loadTarnel(path)
 
@@ -47,13 +46,13 @@ def test_load_reads_file_into_a_new_empty_model(ready, work, loads):
     assert host.calls("Model") == [()]
     assert host.calls("Model.LoadFromFile") == [(path,)]
     assert [layer.Name for layer in model.Layers] == ["0", "Steel"]
-    assert model.Nodes == (10, 20)
+    assert tuple(model.Nodes) == (10, 20)
     assert type(model.CalculationCode).__name__ == "StructureCode"
 
 
 def test_load_returns_model_whatever_the_host_answers(ready, work):
     path = str(work / "pipe.tarnel")
-    brennic_sim.write_tarnel_file(path)
+    host.write_tarnel_file(path)
     host.answer("Model.LoadFromFile", False)
     assert core.loadTarnel(path) is not None
 
@@ -71,11 +70,12 @@ def test_load_of_a_path_the_host_rejects_returns_none(ready, work, content):
 
 @pytest.mark.parametrize("member, error", [
     ("Model", System.ArgumentException),
-    ("Model.LoadFromFile", KeyboardInterrupt),
+    pytest.param("Model.LoadFromFile", KeyboardInterrupt,
+                 marks=pytest.mark.sim_only("a .NET host raises exceptions of the Exception family only")),
 ])
 def test_load_errors_outside_the_exception_family_or_the_load_propagate(ready, work, member, error):
     path = str(work / "pipe.tarnel")
-    brennic_sim.write_tarnel_file(path)
+    host.write_tarnel_file(path)
     host.fail(member, error)
     with pytest.raises(error):
         core.loadTarnel(path)
@@ -83,7 +83,7 @@ def test_load_errors_outside_the_exception_family_or_the_load_propagate(ready, w
 
 def test_load_with_a_missing_assembly_propagates(ready, work):
     path = str(work / "pipe.tarnel")
-    brennic_sim.write_tarnel_file(path)
+    host.write_tarnel_file(path)
     os.remove(os.path.join(ready.extensions, "Brennic.Helper.dll"))
     with pytest.raises(FileNotFoundError):
         core.loadTarnel(path)
@@ -99,7 +99,7 @@ def test_save_writes_tarnel_then_fre_file(ready, work):
     assert sorted(os.listdir(str(work))) == ["conception.fre", "pipe.tarnel"]
     names = host.names()
     assert names.index("Model.SaveToFile") < names.index("Model.WriteFreFile")
-    assert brennic_sim.read_tarnel_file(path).layers == ("0",)
+    assert host.read_tarnel_file(path).layers == ("0",)
     assert core.loadTarnel(path).Layers[0].Name == "0"
 
 
@@ -108,7 +108,7 @@ def test_save_rewrites_fre_file_named_after_the_model(ready, work):
     (work / "beam.fre").write_text("old")
     core.saveTarnel(model, str(work / "beam.tarnel"))
     assert sorted(os.listdir(str(work))) == ["beam.fre", "beam.tarnel"]
-    assert brennic_sim.read_fre_file(str(work / "beam.fre")).kind == "Kestrand"
+    assert host.read_fre_file(str(work / "beam.fre")).kind == "Kestrand"
 
 
 def test_save_calls_writer_through_module_namespace(ready, work, monkeypatch):

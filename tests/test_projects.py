@@ -2,19 +2,11 @@ import os
 
 import pytest
 
-from brennic_sim import dotnet
-from brennic_sim.project import ProjectViewModel
-from brennic_sim.sdk import BrennicModule as HostModule
-from conftest import GUARD_MESSAGE, core, host
+import System
+
+from conftest import GUARD_MESSAGE, application_names, core, host, host_kinds, project_studies
 
 WRAPPERS = [("addPipingProject", "Olvaris"), ("addStructureProject", "Kestrand")]
-
-
-def open_project(path):
-    """A view model holding the project as it is on disk."""
-    model = ProjectViewModel(None)
-    model.LoadFromFile(path)
-    return model
 
 
 @pytest.mark.parametrize("wrapper, kind", WRAPPERS)
@@ -23,17 +15,15 @@ def test_project_created_with_first_study_of_its_kind(ready, wrapper, kind):
     path = getattr(core, wrapper)(directory, "Plant", "S1", 1920, 1080)
 
     assert path == os.path.join(directory, "Plant")
-    assert host.names() == ["clr.AddReference", "ProjectViewModel", "Point", "ProjectViewModel.CreateNewProject"]
+    assert application_names() == ["clr.AddReference", "ProjectViewModel", "ProjectViewModel.CreateNewProject"]
     assert host.calls("clr.AddReference") == [(os.path.join(ready.extensions, "Brennic.Olvaris.Project.dll"),)]
     assert host.calls("ProjectViewModel") == [(None,)]
     (created,) = host.calls("ProjectViewModel.CreateNewProject")
     assert created[0] == path and created[2:4] == ("", "S1")
     assert (created[1].X, created[1].Y) == (810.0, 340.0)
     # The host's own kind, not the scripting module's enum of the same name.
-    assert created[4] is getattr(HostModule, kind)
-
-    study = open_project(os.path.join(path, "Plant.project")).GetStudy("S1")
-    assert study.Kind is getattr(HostModule, kind)
+    assert created[4] == getattr(host_kinds(), kind)
+    assert project_studies(path) == {"S1": kind}
 
 
 class Size:
@@ -74,7 +64,8 @@ def test_screen_point_subtracts_then_true_divides_x_before_y(ready):
 )
 def test_screen_point_values(ready, width, height, point):
     core.addStructureProject(ready.projects_directory, "Plant", "S1", width, height)
-    (passed,) = host.calls("Point")
+    (created,) = host.calls("ProjectViewModel.CreateNewProject")
+    passed = (created[1].X, created[1].Y)
     assert passed == point
     assert all(type(value) is float for value in passed)
 
@@ -124,13 +115,13 @@ def test_wrappers_go_through_module_globals(ready, monkeypatch, wrapper, kind):
 
     assert getattr(core, wrapper)("dir", "Plant", "S1", 1920, 1080) == "made"
     assert loaded == ["Brennic.SDK.dll"]
-    assert received == [("dir", "Plant", "S1", 1920, 1080, getattr(HostModule, kind))]
+    assert received == [("dir", "Plant", "S1", 1920, 1080, getattr(host_kinds(), kind))]
     assert received[0][5] is not getattr(core.BrennicModule, kind)
 
 
 def test_add_project_before_setup_leaves_the_directory(tmp_path):
     with pytest.raises(OSError) as raised:
-        core.addProject(str(tmp_path), "Plant", "S1", 1920, 1080, HostModule.Olvaris)
+        core.addProject(str(tmp_path), "Plant", "S1", 1920, 1080, host_kinds().Olvaris)
     assert raised.value.args == (GUARD_MESSAGE,)
     assert os.listdir(tmp_path / "Plant") == []
     assert host.names() == []
@@ -144,9 +135,9 @@ def remove_project_assembly(installation):
     "break_it, width, error",
     [
         (lambda inst: None, "wide", TypeError),
-        (lambda inst: host.fail("ProjectViewModel.CreateNewProject", dotnet.IOException), 1920, dotnet.IOException),
-        (lambda inst: host.fail("ProjectViewModel", dotnet.InvalidOperationException), 1920,
-         dotnet.InvalidOperationException),
+        (lambda inst: host.fail("ProjectViewModel.CreateNewProject", System.IO.IOException), 1920, System.IO.IOException),
+        (lambda inst: host.fail("ProjectViewModel", System.InvalidOperationException), 1920,
+         System.InvalidOperationException),
         (remove_project_assembly, 1920, FileNotFoundError),
     ],
     ids=["screen-not-a-number", "creation-fails", "view-model-fails", "assembly-missing"],

@@ -2,9 +2,10 @@ import os
 import threading
 
 import pytest
+import System
 
 import brennic_sim
-from conftest import GUARD_MESSAGE, core, host
+from conftest import GUARD_MESSAGE, application_names, core, host, install
 
 
 def setup(installation, member=None):
@@ -24,13 +25,21 @@ def test_first_setup(installation, capsys):
     assert type(core._Application_).__name__ == "BrennicApplication"
     assert type(core._commandController_).__name__ == "CommandController"
     assert host.calls("CommandController.SetApplication") == [(core._Application_,)]
+    assert application_names() == [
+        "clr.AddReference", "clr.AddReference", "BrennicApplication", "clr.AddReference", "CommandController",
+        "CommandController.SetApplication"]
+    assert [os.path.basename(args[0]) for args in host.calls("clr.AddReference")] == [
+        "mscorlib", "Brennic.SDK.dll", "Brennic.Olvaris.Core.dll"]
 
+
+@pytest.mark.sim_only("the real bridge records no calls of the .NET base library")
+def test_culture_is_made_and_set_before_the_host_objects(installation):
+    setup(installation)
     names = host.names()
     order = ["clr.AddReference", "CultureInfo", "Thread.CurrentCulture", "Thread.CurrentUICulture",
-             "BrennicApplication", "CommandController", "CommandController.SetApplication"]
+             "BrennicApplication"]
     positions = [names.index(n) for n in order]
     assert positions == sorted(positions)
-    assert host.calls("clr.AddReference")[0] == ("mscorlib",)
     assert host.calls("CultureInfo") == [("en-US",)]
 
 
@@ -42,13 +51,14 @@ def test_culture_is_set_on_the_calling_thread_only(installation):
     def other():
         seen["culture"] = Thread.CurrentThread.CurrentCulture.Name
 
+    assert Thread.CurrentThread.CurrentCulture.Name == "fr-FR"   # as every thread of the host starts
     setup(installation)
     worker = threading.Thread(target=other)
     worker.start()
     worker.join()
-    assert Thread.CurrentThread.CurrentCulture is core._CultureInfo_
-    assert Thread.CurrentThread.CurrentUICulture is core._CultureInfo_
-    assert seen["culture"] != "en-US"
+    assert Thread.CurrentThread.CurrentCulture == core._CultureInfo_
+    assert Thread.CurrentThread.CurrentUICulture.Name == "en-US"
+    assert seen["culture"] == "fr-FR"
 
 
 def test_repeated_setup(installation, capsys):
@@ -102,7 +112,7 @@ def test_message_formats_a_non_string_directory(installation):
 
 
 def test_no_extensions_folder(tmp_path, capsys):
-    site = brennic_sim.install(str(tmp_path / "site"), extensions=False)
+    site = install(tmp_path / "site", extensions=False)
     assert setup(site) is False
     assert core._exePath_ == site.directory
     assert core._dllPath_ == os.path.join(site.directory, "Extensions")
@@ -131,7 +141,7 @@ def test_second_setup_refused_keeps_application(installation, tmp_path):
 
 
 def test_unconfigured_solver_path_is_none(tmp_path):
-    site = brennic_sim.install(str(tmp_path / "site"), dodiz=False)
+    site = install(tmp_path / "site", dodiz=False)
     assert setup(site) is True
     assert core._Dodiz_ is None and core._Norvex_ == site.norvex_path
 
@@ -139,7 +149,7 @@ def test_unconfigured_solver_path_is_none(tmp_path):
 def test_settings_with_byte_order_mark_are_refused(tmp_path):
     import json
 
-    site = brennic_sim.install(str(tmp_path / "site"), bom=True)
+    site = install(tmp_path / "site", bom=True)
     with pytest.raises(json.JSONDecodeError):
         setup(site)
     assert core._exePath_ == site.directory and core._dllPath_ is not None
@@ -194,10 +204,8 @@ def test_settings_files_are_closed_after_a_parse_error(installation, monkeypatch
     [("Brennic.SDK.dll", False), ("Brennic.Olvaris.Core.dll", True)],
 )
 def test_missing_component(tmp_path, missing, application_made):
-    from brennic_sim import assemblies
-
-    names = [n for n in assemblies.ASSEMBLY_FILES if n != missing]
-    site = brennic_sim.install(str(tmp_path / "site"), assemblies=names)
+    names = [n for n in brennic_sim.ASSEMBLY_FILES if n != missing]
+    site = install(tmp_path / "site", assemblies=names)
     with pytest.raises(FileNotFoundError) as error:
         setup(site)
     assert error.value.args == (f"DLL '{missing}' not found.",)
@@ -208,28 +216,25 @@ def test_missing_component(tmp_path, missing, application_made):
 
 
 def test_components_found_in_installation_folder(tmp_path, capsys):
-    site = brennic_sim.install(str(tmp_path / "site"), in_installation_folder=("Brennic.SDK.dll",))
+    site = install(tmp_path / "site", in_installation_folder=("Brennic.SDK.dll",))
     assert setup(site) is True
     assert host.calls("clr.AddReference")[1] == (os.path.join(site.directory, "Brennic.SDK.dll"),)
 
 
 @pytest.mark.parametrize("failing", ["BrennicApplication", "CommandController", "CommandController.SetApplication"])
 def test_host_failures_propagate(installation, failing):
-    host.fail(failing, RuntimeError("host says no"))
-    with pytest.raises(RuntimeError, match="host says no"):
+    host.fail(failing, System.InvalidOperationException("host says no"))
+    with pytest.raises(System.InvalidOperationException, match="host says no"):
         setup(installation)
     assert core._validSetup_ is True and core._validOlvaris_ is False
 
 
-def test_helpers_are_looked_up_in_the_module(installation, monkeypatch):
+def test_helpers_are_looked_up_in_the_module(installation, monkeypatch, loads):
     monkeypatch.setattr(core, "FindSolverPaths", lambda settings: ("D", "N"))
     monkeypatch.setattr(core, "FindDataProjectPaths", lambda sources: ["data", "projects"])
-    loads = []
-    monkeypatch.setattr(core, "load_dll", lambda name: loads.append(name))
-    with pytest.raises(ImportError):
-        setup(installation)  # the fake loader loads nothing, so the SDK namespace is not there
+    assert setup(installation) is True
     assert (core._Dodiz_, core._Norvex_, core._dataPath_, core._projectPath_) == ("D", "N", "data", "projects")
-    assert loads == ["Brennic.SDK.dll"]
+    assert loads == ["Brennic.SDK.dll", "Brennic.Olvaris.Core.dll"]
 
 
 def test_bad_unpacking_of_a_replaced_lookup(installation, monkeypatch):

@@ -2,10 +2,9 @@ import os
 
 import pytest
 
-from brennic_sim import dotnet
-from brennic_sim.project import ProjectViewModel
-from brennic_sim.sdk import BrennicModule as HostModule
-from conftest import GUARD_MESSAGE, core, host
+import System
+
+from conftest import GUARD_MESSAGE, application_names, core, host, host_kinds, project_studies
 
 OPENING = ["ProjectViewModel", "ProjectViewModel.LoadFromFile", "ProjectViewModel.GetStudy"]
 
@@ -22,10 +21,7 @@ def project(ready):
 
 
 def studies(path, file_name="Plant.project"):
-    """{name: kind name} of the project as it is on disk."""
-    model = ProjectViewModel(None)
-    model.LoadFromFile(os.path.join(path, file_name))
-    return {study.Name: study.Kind.name for study in model.Studies}
+    return project_studies(path, file_name)
 
 
 @pytest.fixture
@@ -53,18 +49,19 @@ class LikeNone:
 def test_add_study_returns_the_host_study(project, wrapper, kind):
     study = getattr(core, wrapper)(project, "S2", 1920, 1080)
 
-    assert study.Name == "S2" and study.Kind is getattr(HostModule, kind)
-    assert host.names() == OPENING + ["Point", "ProjectViewModel.AddEmptyStudy", "ProjectViewModel.GetStudy"]
+    assert study.Name == "S2" and study.Kind == getattr(host_kinds(), kind)
+    assert application_names() == OPENING + ["ProjectViewModel.AddEmptyStudy", "ProjectViewModel.GetStudy"]
     assert host.calls("ProjectViewModel.LoadFromFile") == [(os.path.join(project, "Plant.project"),)]
     (added,) = host.calls("ProjectViewModel.AddEmptyStudy")
     assert (added[0].X, added[0].Y) == (810.0, 340.0)
-    assert added[1:] == (getattr(HostModule, kind), "S2")
+    assert added[1:] == (getattr(host_kinds(), kind), "S2")
     assert studies(project) == {"S1": "Olvaris", "K1": "Kestrand", "S2": kind}
 
 
 def test_add_study_screen_point_true_division_and_negative(project):
     core.addPipingStudy(project, "S2", 1365, 300)
-    assert host.calls("Point") == [(532.5, -50.0)]
+    (added,) = host.calls("ProjectViewModel.AddEmptyStudy")
+    assert (added[0].X, added[0].Y) == (532.5, -50.0)
 
 
 @pytest.mark.parametrize("name", ["S1", "K1"])
@@ -142,12 +139,12 @@ def test_wrappers_go_through_module_globals(ready, monkeypatch, loaded, wrapper,
 
     assert getattr(core, wrapper)("dir", "S2", 1920, 1080) == "study"
     assert loaded == ["Brennic.SDK.dll"]
-    assert received == [("dir", "S2", 1920, 1080, getattr(HostModule, kind))]
+    assert received == [("dir", "S2", 1920, 1080, getattr(host_kinds(), kind))]
 
 
 def test_add_study_before_setup(tmp_path):
     with pytest.raises(OSError) as raised:
-        core.addStudy(str(tmp_path), "S2", 1920, 1080, HostModule.Olvaris)
+        core.addStudy(str(tmp_path), "S2", 1920, 1080, host_kinds().Olvaris)
     assert raised.value.args == (GUARD_MESSAGE,)
     assert host.names() == []
 
@@ -160,11 +157,11 @@ def damage_project_file(path):
 @pytest.mark.parametrize(
     "break_it, width, error",
     [
-        (damage_project_file, 1920, dotnet.InvalidDataException),
+        (damage_project_file, 1920, System.IO.InvalidDataException),
         (lambda path: None, "wide", TypeError),
-        (lambda path: host.fail("ProjectViewModel.AddEmptyStudy", dotnet.IOException), 1920, dotnet.IOException),
-        (lambda path: host.fail("ProjectViewModel.GetStudy", dotnet.InvalidOperationException), 1920,
-         dotnet.InvalidOperationException),
+        (lambda path: host.fail("ProjectViewModel.AddEmptyStudy", System.IO.IOException), 1920, System.IO.IOException),
+        (lambda path: host.fail("ProjectViewModel.GetStudy", System.InvalidOperationException), 1920,
+         System.InvalidOperationException),
     ],
     ids=["damaged-file", "screen-not-a-number", "add-fails", "lookup-fails"],
 )
@@ -190,7 +187,7 @@ def test_remove_study_of_either_kind_needs_no_module_flag(project, name, left):
 def test_remove_last_study_issues_the_same_calls_and_host_refusal_reaches_caller(project):
     core.removeStudy(project, "K1")
     host.clear_journal()
-    with pytest.raises(dotnet.InvalidOperationException):
+    with pytest.raises(System.InvalidOperationException):
         core.removeStudy(project, "S1")
     assert host.names() == OPENING + ["ProjectViewModel.SetCurrentStudy", "ProjectViewModel.DeleteCurrentStudy"]
     assert studies(project) == {"S1": "Olvaris"}
@@ -211,16 +208,17 @@ def test_unknown_study_returns_none_and_changes_nothing(project, call):
     "call, expected",
     [
         (lambda path: core.addPipingStudy(path, "S2", 1920, 1080),
-         OPENING + ["Point", "ProjectViewModel.AddEmptyStudy", "ProjectViewModel.GetStudy"]),
+         OPENING + ["ProjectViewModel.AddEmptyStudy", "ProjectViewModel.GetStudy"]),
         (lambda path: core.removeStudy(path, "S1"), OPENING),
         (lambda path: core.duplicateStudy(path, "S1", "S2"), OPENING),
     ],
     ids=["addStudy-takes-it-as-absent", "removeStudy-stops", "duplicateStudy-stops"],
 )
+@pytest.mark.sim_only("the .NET host's typed result cannot hold a Python object")
 def test_study_lookup_is_compared_with_none_by_equality(project, call, expected):
     host.answer("ProjectViewModel.GetStudy", LikeNone())
     call(project)
-    assert host.names() == expected
+    assert application_names() == expected
 
 
 def test_duplicate_selects_copies_reads_name_selects_copy_and_renames(project):

@@ -16,6 +16,7 @@ import os
 
 from . import dotnet
 from ._host import host
+from .dotnet import is_bool, is_int32, is_string, require, setter_mismatch
 from .sdk import BrennicApplication, BrennicModule
 
 __all__ = ["Model", "Layers", "Layer", "CalculationCode", "PipingCode", "StructureCode", "NorvexLibrary",
@@ -28,18 +29,13 @@ ROTATION_UNITS = {0: "RADIANS", 1: "DEGREES", 2: "MILLIRADIANS"}
 _NO_ARGUMENT = object()
 
 
-def _mismatch(member):
-    # What the bridge reports when no overload accepts the Python arguments.
-    return TypeError("No method matches given arguments for %s" % member)
-
-
-def _require(condition, member):
-    if not condition:
-        raise _mismatch(member)
-
-
 def _is_int(value):
     return isinstance(value, int) and not isinstance(value, bool)
+
+
+def _require_path(path, parameter):
+    if path is None:
+        raise dotnet.ArgumentNullException(parameter)
 
 
 # -- calculation codes -----------------------------------------------------------------------
@@ -77,8 +73,8 @@ def _make_code(name):
 
 class Layer:
     def __init__(self, name):
+        require(is_string(name), "Layer..ctor", name)
         host.enter("Layer", name)
-        _require(isinstance(name, str), "Layer")
         self.Name = name
 
     @classmethod
@@ -98,8 +94,10 @@ class Layers:
         self._items = [Layer._make(name) for name in names]
 
     def Add(self, layer):
+        require(layer is None or isinstance(layer, Layer), "Layers.Add", layer)
         host.enter("Layers.Add", layer)
-        _require(isinstance(layer, Layer), "Layers.Add")
+        if layer is None:
+            raise dotnet.ArgumentNullException("layer")
         self._items.append(layer)
         return host.result("Layers.Add", None)
 
@@ -214,8 +212,9 @@ class NorvexLibrary:
     @staticmethod
     def Initialize(path):
         from .assemblies import NORVEX_LIBRARY_NAME, native_library_name
+        require(is_string(path), "NorvexLibrary.Initialize", path)
         host.enter("NorvexLibrary.Initialize", path)
-        _require(isinstance(path, str), "NorvexLibrary.Initialize")
+        _require_path(path, "path")
         try:
             with open(path, "rb"):
                 pass
@@ -242,9 +241,8 @@ class Model:
             host.enter("Model")
             kind = None
         else:
+            require(isinstance(kind, BrennicModule), "Model..ctor", kind)
             host.enter("Model", kind)
-            if not isinstance(kind, BrennicModule):
-                raise dotnet.ArgumentException("%r is not an application kind (BrennicModule)." % (kind,))
         self._kind = kind
         self._code = _CODE_FOR_KIND[kind.name] if kind is not None else None
         self._layers = Layers()
@@ -275,14 +273,16 @@ class Model:
         return self._file_name
 
     def LoadFromFile(self, path):
+        require(is_string(path), "Model.LoadFromFile", path)
         host.enter("Model.LoadFromFile", path)
-        _require(isinstance(path, str), "Model.LoadFromFile")
+        _require_path(path, "path")
         self._load(path)
-        return host.result("Model.LoadFromFile", None)
+        return host.result("Model.LoadFromFile", True)
 
     def SaveToFile(self, path):
+        require(is_string(path), "Model.SaveToFile", path)
         host.enter("Model.SaveToFile", path)
-        _require(isinstance(path, str), "Model.SaveToFile")
+        _require_path(path, "path")
         self._save(path)
         return host.result("Model.SaveToFile", None)
 
@@ -304,11 +304,16 @@ class Model:
 
     def WriteFreFile(self, path, a2, maxLength, rotationOption, a5, writeImperial, inlineRestraints,
                      inlineDLCS, inlineINDI, a10, a11, a12):
+        arguments = (path, a2, maxLength, rotationOption, a5, writeImperial, inlineRestraints, inlineDLCS,
+                     inlineINDI, a10, a11, a12)
+        flags = (a5, writeImperial, inlineRestraints, inlineDLCS, inlineINDI, a10)
+        require(is_string(path) and is_int32(maxLength) and is_int32(rotationOption) and all(map(is_bool, flags)),
+                "Model.WriteFreFile", *arguments)
+        # The bridge hands the host Int32 numbers.
+        maxLength, rotationOption = int(maxLength), int(rotationOption)
         host.enter("Model.WriteFreFile", path, a2, maxLength, rotationOption, a5, writeImperial,
                    inlineRestraints, inlineDLCS, inlineINDI, a10, a11, a12)
-        flags = (a5, writeImperial, inlineRestraints, inlineDLCS, inlineINDI, a10)
-        _require(isinstance(path, str) and _is_int(maxLength) and _is_int(rotationOption)
-                 and all(isinstance(flag, bool) for flag in flags), "Model.WriteFreFile")
+        _require_path(path, "path")
         if maxLength < 1:
             raise dotnet.ArgumentException("The field length must be positive, got %d." % maxLength)
         if rotationOption not in ROTATION_UNITS:
@@ -361,8 +366,10 @@ COMMANDS = {"AddLayer": _add_layer, "AddNode": _add_node, "RenumberNodes": _renu
 
 class CustomCommand:
     def __init__(self, model, name):
+        require((model is None or isinstance(model, Model)) and is_string(name), "CustomCommand..ctor", model, name)
         host.enter("CustomCommand", model, name)
-        _require(isinstance(model, Model) and isinstance(name, str), "CustomCommand")
+        if model is None:
+            raise dotnet.ArgumentNullException("model")
         if name not in COMMANDS:
             raise dotnet.ArgumentException("Unknown command '%s'." % name)
         self._model = model
@@ -385,8 +392,9 @@ class CustomCommand:
 
     @NeedToReloadModelAfterCommand.setter
     def NeedToReloadModelAfterCommand(self, value):
+        if not is_bool(value):
+            raise setter_mismatch(value, "System.Boolean")
         host.enter("CustomCommand.NeedToReloadModelAfterCommand", value)
-        _require(isinstance(value, bool), "CustomCommand.NeedToReloadModelAfterCommand")
         self._reload = value
 
     @property
@@ -395,8 +403,9 @@ class CustomCommand:
 
     @NeedToSaveModelAfterCommand.setter
     def NeedToSaveModelAfterCommand(self, value):
+        if not is_bool(value):
+            raise setter_mismatch(value, "System.Boolean")
         host.enter("CustomCommand.NeedToSaveModelAfterCommand", value)
-        _require(isinstance(value, bool), "CustomCommand.NeedToSaveModelAfterCommand")
         self._save = value
 
     def _execute(self, model):
@@ -422,8 +431,11 @@ class CommandController:
         self._model = None
 
     def SetApplication(self, application):
+        require(application is None or isinstance(application, BrennicApplication),
+                "CommandController.SetApplication", application)
         host.enter("CommandController.SetApplication", application)
-        _require(isinstance(application, BrennicApplication), "CommandController.SetApplication")
+        if application is None:
+            raise dotnet.ArgumentNullException("application")
         self._application = application
         return host.result("CommandController.SetApplication", None)
 
@@ -437,13 +449,16 @@ class CommandController:
 
     @model.setter
     def model(self, value):
+        if not (value is None or isinstance(value, Model)):
+            raise setter_mismatch(value, "Brennic.Olvaris.Core.Model")
         host.enter("CommandController.model", value)
-        _require(value is None or isinstance(value, Model), "CommandController.model")
         self._model = value
 
     def AddCommand(self, command):
+        require(command is None or isinstance(command, CustomCommand), "CommandController.AddCommand", command)
         host.enter("CommandController.AddCommand", command)
-        _require(isinstance(command, CustomCommand), "CommandController.AddCommand")
+        if command is None:
+            raise dotnet.ArgumentNullException("command")
         if self._application is None:
             raise dotnet.InvalidOperationException("The command controller has no application.")
         if self._model is None:
@@ -459,8 +474,10 @@ class Solution:
 
     def __init__(self, owner, solver):
         from .solvers import Solver
+        require(solver is None or isinstance(solver, Solver), "Solution..ctor", owner, solver)
         host.enter("Solution", owner, solver)
-        _require(isinstance(solver, Solver), "Solution")
+        if solver is None:
+            raise dotnet.ArgumentNullException("solver")
         solver._check_alive()
         self._solver = solver
         self._analysis = solver._analysis_for_solution()

@@ -89,3 +89,51 @@ def _parent_exists(path):
     import os
     parent = os.path.dirname(os.path.abspath(path))
     return os.path.isdir(parent)
+
+
+class ArgumentNullException(ArgumentException):
+    def __init__(self, parameter_name=None):
+        super().__init__("Value cannot be null.\nParameter name: %s" % parameter_name)
+        self.ParamName = parameter_name
+
+
+_place("System", ArgumentNullException)
+
+
+# -- how the bridge matches Python arguments to typed parameters -----------------------------------
+# It chooses the overload before the member runs: arguments that fit none give a TypeError and the
+# host never sees the call. A `str` parameter takes exactly `str` (no subclass, no path object) or
+# None (null); an `int` one a Python int in the Int32 range or a bool; a `bool` one a bool only; a
+# `double` one an int or a float.
+
+def mismatch(member, *args):
+    """The bridge's TypeError for arguments that fit no overload of `member` ("Type.Method", or
+    "Type..ctor" for a constructor)."""
+    return TypeError("No method matches given arguments for %s: (%s)"
+                     % (member, ", ".join(repr(type(arg)) for arg in args)))
+
+
+def setter_mismatch(value, type_name):
+    """The bridge's TypeError for a property value of the wrong type."""
+    return TypeError("'%s' value cannot be converted to %s" % (type(value).__name__, type_name))
+
+
+def require(condition, member, *args):
+    if not condition:
+        raise mismatch(member, *args)
+
+
+def is_string(value):
+    return value is None or type(value) is str
+
+
+def is_int32(value):
+    return isinstance(value, int) and -2 ** 31 <= value < 2 ** 31
+
+
+def is_bool(value):
+    return isinstance(value, bool)
+
+
+def is_double(value):
+    return isinstance(value, (int, float))

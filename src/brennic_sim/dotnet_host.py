@@ -130,12 +130,15 @@ def load_runtime():
 
 
 def start(directory=None):
-    """Build (when needed) and reference the assemblies, activate the simulated pythoncom beside the
-    real clr, reset the host and return the `DotnetHost`."""
+    """Build (when needed) and load the assemblies, activate the simulated pythoncom beside the real
+    clr, reset the host and return the `DotnetHost`."""
     from . import activate_com
     directory = build(directory)
     clr = load_runtime()
-    clr.AddReference(os.path.join(directory, "Brennic.Helper.dll"))
+    # Once loaded, an assembly stays for the process; loading every one now makes the namespaces
+    # importable from the start, whichever installation the module later loads them from.
+    for name, _ in ASSEMBLIES:
+        clr.AddReference(os.path.join(directory, name + ".dll"))
     from Brennic.Simulation import Host as NetHost
     host = DotnetHost(NetHost, directory, clr)
     activate_com(host)

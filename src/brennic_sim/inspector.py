@@ -25,15 +25,12 @@ import os
 
 from . import assemblies, dotnet, system
 from ._host import host
+from .dotnet import is_bool, is_string, require
 
 __all__ = ["BrennicClassInspector", "Tuple"]
 
 INDENT = 4
 _SIMPLE_TYPE_NAMES = {bool: "Boolean", int: "Int32", float: "Double", str: "String"}
-
-
-def _mismatch(member):
-    return TypeError("No method matches given arguments for %s" % member)
 
 
 class Tuple:
@@ -64,9 +61,10 @@ class BrennicClassInspector:
     @staticmethod
     def ExportObjectToJson(instance, indent):
         member = "BrennicClassInspector.ExportObjectToJson"
+        require(is_bool(indent), member, instance, indent)
         host.enter(member, instance, indent)
         if instance is None:
-            raise dotnet.ArgumentException("Value cannot be null. Parameter name: instance")
+            raise dotnet.ArgumentNullException("instance")
         document = _describe(instance)
         if indent:
             text = json.dumps(document, indent=INDENT, ensure_ascii=False)
@@ -79,12 +77,10 @@ class BrennicClassInspector:
         """(namespace, assembly file name) of the first assembly file in `dllPath`, in name order,
         defining `className` (a plain or a namespace-qualified name); None when none does."""
         member = "BrennicClassInspector.FindNamespaceAndAssemblyFromClassName"
+        require(is_string(dllPath) and is_string(className), member, dllPath, className)
         host.enter(member, dllPath, className)
         if dllPath is None or className is None:
-            raise dotnet.ArgumentException("Value cannot be null. Parameter name: %s"
-                                           % ("dllPath" if dllPath is None else "className"))
-        if not (isinstance(dllPath, str) and isinstance(className, str)):
-            raise _mismatch(member)
+            raise dotnet.ArgumentNullException("dllPath" if dllPath is None else "className")
         return host.result(member, _find_class(dllPath, className))
 
 

@@ -27,6 +27,7 @@ import shutil
 
 from . import dotnet
 from ._host import host
+from .dotnet import is_string, require
 from .sdk import BrennicModule
 from .system import Point
 
@@ -43,16 +44,6 @@ def project_filename(project_directory):
     """The project file of `project_directory`, by the application's naming rule."""
     base = os.path.splitext(os.path.basename(project_directory))[0]
     return os.path.join(project_directory, base + PROJECT_EXTENSION)
-
-
-def _mismatch(member):
-    # What the bridge reports when no overload accepts the Python arguments.
-    return TypeError("No method matches given arguments for %s" % member)
-
-
-def _require(condition, member):
-    if not condition:
-        raise _mismatch(member)
 
 
 def _is_number(value):
@@ -154,11 +145,13 @@ class ProjectViewModel:
     # -- project ----------------------------------------------------------------------------------
     def CreateNewProject(self, projectDirectory, point, description, studyName, module):
         member = "ProjectViewModel.CreateNewProject"
+        require(is_string(projectDirectory) and isinstance(point, Point) and is_string(description)
+                and is_string(studyName) and isinstance(module, BrennicModule),
+                member, projectDirectory, point, description, studyName, module)
         host.enter(member, projectDirectory, point, description, studyName, module)
-        _require(isinstance(projectDirectory, str) and isinstance(point, Point)
-                 and (description is None or isinstance(description, str)) and isinstance(studyName, str),
-                 member)
-        kind = _kind_name(module)
+        if projectDirectory is None:
+            raise dotnet.ArgumentNullException("projectDirectory")
+        kind = module.name
         _check_new_name(studyName)
         if not os.path.isdir(projectDirectory):
             raise dotnet.DirectoryNotFoundException(
@@ -184,8 +177,10 @@ class ProjectViewModel:
 
     def LoadFromFile(self, path):
         member = "ProjectViewModel.LoadFromFile"
+        require(is_string(path), member, path)
         host.enter(member, path)
-        _require(isinstance(path, str), member)
+        if path is None:
+            raise dotnet.ArgumentNullException("path")
         document = read_project_file(path)
         self._filename = os.path.abspath(path)
         self._name = document["Name"]
@@ -200,15 +195,16 @@ class ProjectViewModel:
     # -- studies ----------------------------------------------------------------------------------
     def GetStudy(self, name):
         member = "ProjectViewModel.GetStudy"
+        require(is_string(name), member, name)
         host.enter(member, name)
-        _require(name is None or isinstance(name, str), member)
         return host.result(member, self._find(name))
 
     def AddEmptyStudy(self, point, module, name):
         member = "ProjectViewModel.AddEmptyStudy"
+        require(isinstance(point, Point) and isinstance(module, BrennicModule) and is_string(name),
+                member, point, module, name)
         host.enter(member, point, module, name)
-        _require(isinstance(point, Point) and isinstance(name, str), member)
-        kind = _kind_name(module)
+        kind = module.name
         self._require_project()
         _check_new_name(name)
         if self._find(name) is not None:
@@ -219,8 +215,8 @@ class ProjectViewModel:
 
     def SetCurrentStudy(self, name):
         member = "ProjectViewModel.SetCurrentStudy"
+        require(is_string(name), member, name)
         host.enter(member, name)
-        _require(isinstance(name, str), member)
         self._require_project()
         study = self._find(name)
         if study is None:
@@ -263,8 +259,10 @@ class ProjectViewModel:
     def RenameCurrentStudy(self, name):
         """Rename the current study; an empty, blank or taken name keeps the old one and gives False."""
         member = "ProjectViewModel.RenameCurrentStudy"
+        require(is_string(name), member, name)
         host.enter(member, name)
-        _require(isinstance(name, str), member)
+        if name is None:
+            raise dotnet.ArgumentNullException("name")
         study = self._require_current()
         if name == study.Name:
             return host.result(member, True)
@@ -353,14 +351,8 @@ class ProjectViewModel:
             self._current.Name if self._current is not None else None)
 
 
-def _kind_name(module):
-    if not isinstance(module, BrennicModule):
-        raise dotnet.ArgumentException("%r is not an application kind (BrennicModule)." % (module,))
-    return module.name
-
-
 def _check_new_name(name):
-    if _blank(name):
+    if name is None or _blank(name):
         raise dotnet.ArgumentException("A study name cannot be empty.")
 
 

@@ -17,7 +17,8 @@ import threading
 
 from . import dotnet, system
 from ._host import host
-from .core import Model, _require, read_fre_file, read_tarnel_file
+from .core import Model, read_fre_file, read_tarnel_file
+from .dotnet import is_bool, is_string, require, setter_mismatch
 
 __all__ = ["NorvexSolver", "DodizSolver", "AnalysisModel"]
 
@@ -81,8 +82,9 @@ class Solver:
 
     @IgnoreWarnings.setter
     def IgnoreWarnings(self, value):
+        if not is_bool(value):
+            raise setter_mismatch(value, "System.Boolean")
         host.enter(self._member("IgnoreWarnings"), value)
-        _require(isinstance(value, bool), self._member("IgnoreWarnings"))
         self._ignore_warnings = value
 
     def Dispose(self):
@@ -115,16 +117,27 @@ class Solver:
 
 
 def _check_arguments(member, solver_path, model, *paths):
-    _require((solver_path is None or isinstance(solver_path, str)) and isinstance(model, Model)
-             and all(isinstance(path, str) for path in paths), member)
+    """The bridge's overload match of a solver constructor (the paths are strings, the model a Model)."""
+    require(is_string(solver_path) and (model is None or isinstance(model, Model)) and all(map(is_string, paths)),
+            member + "..ctor", solver_path, model, *paths)
+
+
+def _check_given(model, **paths):
+    """The constructor's own checks, made after the call is recorded."""
+    if model is None:
+        raise dotnet.ArgumentNullException("model")
+    for name, path in paths.items():
+        if path is None:
+            raise dotnet.ArgumentNullException(name)
 
 
 class NorvexSolver(Solver):
     _type_name = "NorvexSolver"
 
     def __init__(self, solverPath, model, frefile, thffile):
-        host.enter("NorvexSolver", solverPath, model, frefile, thffile)
         _check_arguments("NorvexSolver", solverPath, model, frefile, thffile)
+        host.enter("NorvexSolver", solverPath, model, frefile, thffile)
+        _check_given(model, thffile=thffile, frefile=frefile)
         super().__init__(solverPath, model, thffile)
         self._frefile = frefile
 
@@ -157,17 +170,19 @@ class DodizSolver(Solver):
     _type_name = "DodizSolver"
 
     def __init__(self, solverPath, model, tarnelFilename, thffile, keepDistantModels):
-        host.enter("DodizSolver", solverPath, model, tarnelFilename, thffile, keepDistantModels)
         _check_arguments("DodizSolver", solverPath, model, tarnelFilename, thffile)
-        _require(isinstance(keepDistantModels, bool), "DodizSolver")
+        require(is_bool(keepDistantModels), "DodizSolver..ctor", solverPath, model, tarnelFilename, thffile,
+                keepDistantModels)
+        host.enter("DodizSolver", solverPath, model, tarnelFilename, thffile, keepDistantModels)
+        _check_given(model, thffile=thffile, tarnelFilename=tarnelFilename)
         super().__init__(solverPath, model, thffile)
         self._tarnel_filename = tarnelFilename
         self._keep_distant_models = keepDistantModels
         self._built = None
 
     def BuildAnalysisModel(self, keepDistantModels):
+        require(is_bool(keepDistantModels), "DodizSolver.BuildAnalysisModel", keepDistantModels)
         self._start("BuildAnalysisModel", keepDistantModels)
-        _require(isinstance(keepDistantModels, bool), "DodizSolver.BuildAnalysisModel")
         return host.result("DodizSolver.BuildAnalysisModel", self._build())
 
     def _build(self):

@@ -16,9 +16,10 @@ INITIAL_CULTURE = "fr-FR"
 
 class CultureInfo:
     def __init__(self, name):
+        dotnet.require(dotnet.is_string(name), "CultureInfo..ctor", name)
         host.enter("CultureInfo", name)
-        if not isinstance(name, str):
-            raise TypeError("No constructor of CultureInfo matches the given arguments")
+        if name is None:
+            raise dotnet.ArgumentNullException("name")
         if not _CULTURE_NAME.match(name):
             raise dotnet.CultureNotFoundException("Culture is not supported. '%s' is an invalid culture identifier." % name)
         self._name = name
@@ -46,11 +47,13 @@ class CultureInfo:
     __str__ = Name.fget
 
 
-def _culture_value(name, value):
-    if not isinstance(value, CultureInfo):
-        if value is None:
-            raise dotnet.ArgumentException("Value cannot be null. Parameter name: value")
-        raise TypeError("%s must be a CultureInfo, not %s" % (name, type(value).__name__))
+def _culture_value(member, value):
+    """Record the assignment of a thread culture; the bridge refuses a value of another type first."""
+    if not (value is None or isinstance(value, CultureInfo)):
+        raise dotnet.setter_mismatch(value, "System.Globalization.CultureInfo")
+    host.enter(member, value)
+    if value is None:
+        raise dotnet.ArgumentNullException("value")
     return value
 
 
@@ -96,8 +99,7 @@ class Thread(metaclass=_ThreadType):
 
     @CurrentCulture.setter
     def CurrentCulture(self, value):
-        host.enter("Thread.CurrentCulture", value)
-        self._culture = _culture_value("CurrentCulture", value)
+        self._culture = _culture_value("Thread.CurrentCulture", value)
 
     @property
     def CurrentUICulture(self):
@@ -105,8 +107,7 @@ class Thread(metaclass=_ThreadType):
 
     @CurrentUICulture.setter
     def CurrentUICulture(self, value):
-        host.enter("Thread.CurrentUICulture", value)
-        self._ui_culture = _culture_value("CurrentUICulture", value)
+        self._ui_culture = _culture_value("Thread.CurrentUICulture", value)
 
     def __repr__(self):
         return "<Thread %s %s/%s>" % (self._ident, self._culture.Name, self._ui_culture.Name)
@@ -120,10 +121,9 @@ def current_culture():
 
 class Point:
     def __init__(self, x, y):
+        dotnet.require(all(isinstance(value, numbers.Real) and not isinstance(value, bool) for value in (x, y)),
+                       "Point..ctor", x, y)
         host.enter("Point", x, y)
-        for value in (x, y):
-            if isinstance(value, bool) or not isinstance(value, numbers.Real):
-                raise TypeError("No constructor of Point matches the given arguments")
         self.X = float(x)
         self.Y = float(y)
 

@@ -91,8 +91,10 @@ def test_model_rejects_a_kind_that_is_not_the_hosts(ns, kind):
     if kind == "module enum":
         import enum
         kind = enum.Enum("BrennicModule", [("All", -1), ("Olvaris", 0), ("Kestrand", 1)]).Olvaris
-    with pytest.raises(dotnet.ArgumentException):
+    # As the bridge does: no overload takes it, and the host never sees the call.
+    with pytest.raises(TypeError, match=r"No method matches given arguments for Model\.\.ctor"):
         ns.Model(kind)
+    assert brennic_sim.host.names() == []
 
 
 @pytest.mark.parametrize("content", [
@@ -153,7 +155,8 @@ def test_fre_file_reflects_arguments_and_model(ns, tmp_path, changes, expected):
 @pytest.mark.parametrize("changes, error", [
     ({"maxLength": "20"}, TypeError),
     ({"maxLength": 20.0}, TypeError),
-    ({"rotationOption": True}, TypeError),
+    ({"rotationOption": 1.0}, TypeError),
+    ({"maxLength": 2 ** 31}, TypeError),
     ({"writeImperial": 1}, TypeError),
     ({"inlineDLCS": None}, TypeError),
     ({"maxLength": 0}, dotnet.ArgumentException),
@@ -375,13 +378,13 @@ def test_solvers_need_com_on_the_calling_thread(ns, tmp_path, com):
     assert solver.Run() == 0
 
 
-@pytest.mark.parametrize("arguments", [
-    lambda model: (1, model, "a.fre", ""),
-    lambda model: ("norvex.exe", "model", "a.fre", ""),
-    lambda model: ("norvex.exe", model, None, ""),
+@pytest.mark.parametrize("arguments, error", [
+    (lambda model: (1, model, "a.fre", ""), TypeError),
+    (lambda model: ("norvex.exe", "model", "a.fre", ""), TypeError),
+    (lambda model: ("norvex.exe", model, None, ""), dotnet.ArgumentNullException),
 ])
-def test_solver_constructor_rejects_wrong_types(ns, arguments):
-    with pytest.raises(TypeError):
+def test_solver_constructor_rejects_wrong_types(ns, arguments, error):
+    with pytest.raises(error):
         ns.NorvexSolver(*arguments(piping_model(ns)))
 
 

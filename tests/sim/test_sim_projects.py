@@ -89,8 +89,8 @@ class ForeignModule(enum.Enum):
 
 @pytest.mark.parametrize("change, error", [
     ({"directory": "missing"}, dotnet.DirectoryNotFoundException),
-    ({"module": ForeignModule.Olvaris}, dotnet.ArgumentException),
-    ({"module": 0}, dotnet.ArgumentException),
+    ({"module": ForeignModule.Olvaris}, TypeError),
+    ({"module": 0}, TypeError),
     ({"study": ""}, dotnet.ArgumentException),
     ({"study": "   "}, dotnet.ArgumentException),
     ({"point": (1.0, 2.0)}, TypeError),
@@ -136,8 +136,9 @@ def test_add_study_as_the_module_does_is_on_disk_at_once(types, plant):
 @pytest.mark.parametrize("name, module, error", [
     ("S2", "Olvaris", dotnet.ArgumentException),
     ("", "Olvaris", dotnet.ArgumentException),
-    ("S3", ForeignModule.Olvaris, dotnet.ArgumentException),
-    (None, "Olvaris", TypeError),
+    ("S3", ForeignModule.Olvaris, TypeError),
+    (None, "Olvaris", dotnet.ArgumentException),
+    (1, "Olvaris", TypeError),
 ])
 def test_add_study_refusals_leave_the_project_unchanged(types, plant, name, module, error):
     before = read_bytes(plant)
@@ -331,7 +332,7 @@ def _by_name(entries):
     return {entry["Name"]: entry for entry in entries}
 
 
-@pytest.mark.parametrize("indent, indented", [(True, True), (1, True), (False, False), (0, False), (None, False)])
+@pytest.mark.parametrize("indent, indented", [(True, True), (False, False)])
 def test_export_of_an_instance_lists_properties_with_simple_values_and_methods(types, plant, indent, indented):
     study = load(types, plant).GetStudy("S2")
     text = types.Inspector.ExportObjectToJson(study, indent)
@@ -346,6 +347,14 @@ def test_export_of_an_instance_lists_properties_with_simple_values_and_methods(t
     assert properties["Kind"]["Type"] == "BrennicModule" and properties["Kind"]["Value"] == "Kestrand"
     assert properties["Position"]["Type"] == "Point" and "Value" not in properties["Position"]
     assert brennic_sim.host.calls("BrennicClassInspector.ExportObjectToJson")[-1] == (study, indent)
+
+
+@pytest.mark.parametrize("indent", [1, 0, None, "yes"])
+def test_export_takes_a_boolean_indent_only(types, indent):
+    # As the bridge does for a bool parameter: no overload takes it, and the host never sees the call.
+    with pytest.raises(TypeError, match="ExportObjectToJson"):
+        types.Inspector.ExportObjectToJson(types.ProjectViewModel, indent)
+    assert brennic_sim.host.names() == []
 
 
 def test_export_of_a_class_lists_members_without_values(types):
