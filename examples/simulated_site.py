@@ -3,6 +3,11 @@
 With the real application you need none of this: import brennic_computer and
 call `setup_brennic_computer` with the installation folder, for example
 r"C:\\Program Files\\Brennic\\Olvaris 2026.1".
+
+The examples run against the simulated host (brennic_sim stands in for the
+.NET bridge `clr`, for `pythoncom` and for the application), or, with the
+environment variable BRENNIC_HOST=dotnet, against the simulated application's
+.NET assemblies driven through pythonnet's real `clr`.
 """
 
 import contextlib
@@ -10,9 +15,8 @@ import tempfile
 
 import brennic_sim
 
-# The simulated host stands in for the .NET bridge (`clr`), COM (`pythoncom`)
-# and the application; it must be active before brennic_computer is imported.
-brennic_sim.activate()
+# The host must be started before brennic_computer is imported.
+host = brennic_sim.start()
 
 import brennic_computer as cc  # noqa: E402
 
@@ -22,9 +26,10 @@ def simulated_site():
     """Lays out an installation in a temporary folder, sets the module up
     against it and yields (installation, workspace folder)."""
     with tempfile.TemporaryDirectory(prefix="brennic-example-") as root:
-        # install() also points cc._settingsPath_ and cc._dataSourcesPath_
-        # at the installation's two settings files.
-        site = brennic_sim.install(root)
+        site = host.install(root)
+        # Where the application keeps its settings (C:\ProgramData\... on Windows).
+        cc._settingsPath_ = site.settings_path
+        cc._dataSourcesPath_ = site.data_sources_path
         if not cc.setup_brennic_computer(site.directory, cc.BrennicModule.All):
             raise SystemExit("setup failed: the installation has no Extensions folder")
         yield site, root

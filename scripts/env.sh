@@ -70,20 +70,6 @@ make_venv() {
     fi
 }
 
-# dotnet_venv: the CPython environment of the .NET host (pythonnet on Mono), with the module built
-# and the host's assemblies compiled into build/dotnet (rebuilt when a C# source changes). A venv of
-# its own, as the simulated host refuses to stand in for a real clr. Prints the assemblies' folder.
-dotnet_venv() {
-    local python="$1"
-    if [ -z "$(find_mono || true)" ]; then
-        echo "error: Mono's mcs not found (install Debian's mono-devel, or set BRENNIC_SKIP_DOTNET=1)" >&2
-        return 1
-    fi
-    make_venv "$ROOT/.venv-dotnet" "$python" pytest pythonnet
-    build_into "$ROOT/.venv-dotnet" >&2
-    "$ROOT/.venv-dotnet/bin/python" -m brennic_sim.dotnet_host build "$ROOT/build/dotnet"
-}
-
 # build_into VENV [VARIANT [NAME=VALUE...]]: builds the extension and installs both
 # packages into VENV (incremental: each interpreter, and each build variant with its
 # CMake settings NAME=VALUE, keeps its CMake build folder under build/).
@@ -110,6 +96,39 @@ ready_cpython() {
     make_venv "$ROOT/.venv" "$python" "${CPYTHON_TEST_TOOLS[@]}" >&2
     build_into "$ROOT/.venv" >&2
     echo "$ROOT/.venv/bin/python"
+}
+
+# ready_dotnet: the CPython environment of the .NET host (pythonnet on Mono), a venv of its own as
+# the simulated host refuses to stand in for a real clr, with the module built into it and the host's
+# assemblies compiled into $DOTNET_BUILD (again only when a C# source changed); prints its python.
+DOTNET_BUILD="$ROOT/build/dotnet"
+ready_dotnet() {
+    if [ -z "$(find_mono || true)" ]; then
+        echo "error: Mono's mcs not found (install Debian's mono-devel, or set BRENNIC_SKIP_DOTNET=1)" >&2
+        return 1
+    fi
+    local python
+    python="$(find_cpython310)"
+    make_venv "$ROOT/.venv-dotnet" "$python" pytest pythonnet tqdm distributed >&2
+    build_into "$ROOT/.venv-dotnet" >&2
+    "$ROOT/.venv-dotnet/bin/python" -m brennic_sim.dotnet_host build "$DOTNET_BUILD" >/dev/null
+    echo "$ROOT/.venv-dotnet/bin/python"
+}
+
+# test_with_dotnet PYTEST_ARGS...: the suite against the .NET host, in a process of its own under
+# a time limit (BRENNIC_DOTNET_TIMEOUT seconds), so that a call into Mono that hangs fails the run
+# with a message saying so.
+test_with_dotnet() {
+    local python limit="${BRENNIC_DOTNET_TIMEOUT:-1200}" status=0
+    python="$(ready_dotnet)"
+    echo "== .NET host: CPython $("$python" -c 'import platform; print(platform.python_version())'), pythonnet, $(mono --version | head -n 1)"
+    BRENNIC_HOST=dotnet BRENNIC_DOTNET_BUILD="$DOTNET_BUILD" timeout --kill-after=30 "$limit" \
+        "$python" -m pytest -p no:cacheprovider "$@" || status=$?
+    if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+        echo "error: the .NET run did not finish within ${limit}s and was stopped; a call into .NET hangs" \
+             "(Mono deadlocks when several threads call into .NET at once: see the README)" >&2
+    fi
+    return "$status"
 }
 
 ready_pypy() {

@@ -15,15 +15,8 @@ import pytest
 
 import brennic_sim
 
-HOST_KIND = os.environ.get("BRENNIC_HOST", "sim")
-if HOST_KIND == "dotnet":
-    from brennic_sim import dotnet_host
-
-    host = dotnet_host.start()
-elif HOST_KIND == "sim":
-    host = brennic_sim.activate()
-else:
-    raise RuntimeError(f"BRENNIC_HOST must be 'sim' or 'dotnet', not {HOST_KIND!r}")
+HOST_KIND = os.environ.get("BRENNIC_HOST") or "sim"
+host = brennic_sim.start(HOST_KIND)
 
 import brennic_computer  # noqa: E402
 from brennic_computer import brennic_core as core  # noqa: E402

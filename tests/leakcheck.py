@@ -27,12 +27,18 @@ import ctypes
 import gc
 import sys
 
+import pytest
+
 IS_PYPY = hasattr(sys, "pypy_version_info")
 
 if IS_PYPY:
     import pypyjit
 else:
     import tracemalloc
+
+# The checks measure the module against the simulated bridge: with pythonnet, each call that matches
+# no overload keeps some memory of the bridge's own, which these bounds would count.
+SIM_ONLY = pytest.mark.sim_only("the bridge's own memory on refused calls would count as the module's")
 
 FIRST_ROUND_CALLS = 40
 SETTLED_ROUNDS = 2

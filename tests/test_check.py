@@ -15,6 +15,8 @@ from brennic_computer import _check
 from brennic_computer.__main__ import main
 from conftest import DATA_SOURCES_PATH, SETTINGS_PATH, core, host, initial_globals
 
+pytestmark = pytest.mark.sim_only("the check's report names the simulated bridge it finds")
+
 ASSEMBLIES = brennic_sim.ASSEMBLY_FILES
 LIBRARY = "Brennic.Norvex.lib"
 ERROR, WARNING = _check.ERROR, _check.WARNING

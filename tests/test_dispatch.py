@@ -241,19 +241,22 @@ def test_worker_error_is_reported_by_the_thread_hook_and_not_raised(models, monk
     assert core._Solution_ is None
     assert [type(report.exc_value) for report in reported] == [FileNotFoundError]
     assert reported[0].thread.daemon
-    assert host.com_balance() == {reported[0].thread.ident: 0}
+    # COM was initialised and released on the worker's thread, not on the test's.
+    assert list(host.com_balance().values()) == [0] and host.current_thread() not in host.com_balance()
 
 
 WORKER_ERROR_SCRIPT = """
 import sys, warnings
 warnings.simplefilter("ignore")
 import brennic_sim
-host = brennic_sim.activate()
+host = brennic_sim.start()
+import System
 from brennic_computer import brennic_core as core
-site = brennic_sim.install(sys.argv[1])
+site = host.install(sys.argv[1])
+core._settingsPath_, core._dataSourcesPath_ = site.settings_path, site.data_sources_path
 core.setup_brennic_computer(site.directory, core.BrennicModule.Olvaris)
 host.write_tarnel_file(sys.argv[2], kind="Kestrand", nodes=(1, 2))
-host.fail("DodizSolver.Run", ValueError("solver crashed"))
+host.fail("DodizSolver.Run", System.InvalidOperationException("solver crashed"))
 print("result:", core.solveStructureModel(core.loadTarnel(sys.argv[2]), sys.argv[2], sys.argv[3]))
 """
 
@@ -267,7 +270,7 @@ def test_worker_error_traceback_on_standard_error(tmp_path):
     assert done.returncode == 0, done.stderr
     assert done.stdout.splitlines()[-1] == "result: None"
     assert "Exception in thread" in done.stderr
-    assert "ValueError: solver crashed" in done.stderr
+    assert "InvalidOperationException: solver crashed" in done.stderr
 
 
 def test_failed_run_returns_none(models):

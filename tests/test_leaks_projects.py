@@ -7,7 +7,9 @@ import pytest
 
 from brennic_sim import dotnet
 from conftest import core, host
-from leakcheck import assert_no_leak
+from leakcheck import SIM_ONLY, assert_no_leak
+
+pytestmark = SIM_ONLY
 
 
 @pytest.fixture(autouse=True)

@@ -6,7 +6,9 @@ import os
 import pytest
 
 from conftest import core, host
-from leakcheck import assert_no_leak
+from leakcheck import SIM_ONLY, assert_no_leak
+
+pytestmark = SIM_ONLY
 
 SETTINGS = {"Families": [
     {"Name": "DODIZ", "SubFamilies": [{"Name": "PATH", "Settings": [{"Name": "WINDOWS SOLVER PATH", "Value": "d"}]}]},

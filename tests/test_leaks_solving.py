@@ -7,10 +7,10 @@ import threading
 import pytest
 
 from conftest import core, host
-from leakcheck import assert_no_leak
+from leakcheck import SIM_ONLY, assert_no_leak
 from solving_support import IGNORE_SET_DAEMON, fre_file, host_model, model_file, solvers_loaded, touch  # noqa: F401
 
-pytestmark = IGNORE_SET_DAEMON
+pytestmark = [IGNORE_SET_DAEMON, SIM_ONLY]
 
 
 @pytest.fixture

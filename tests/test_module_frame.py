@@ -10,6 +10,8 @@ import pytest
 import brennic_computer as cc
 from conftest import GUARD_MESSAGE, core, initial_globals
 
+pytestmark = pytest.mark.sim_only("the module's start-up is checked in fresh interpreters with the simulated bridge")
+
 PUBLISHED = [
     ("setup_brennic_computer", ["olvaris_installation_directory", "brennicModule"]),
     ("load_dll", ["dllname"]),

@@ -4,6 +4,7 @@ process, where the plugin is loaded from its entry point and nothing is active y
 import pytest
 
 pytest_plugins = ["pytester"]
+pytestmark = pytest.mark.sim_only("the pytest plugin serves the simulated host")
 
 SCRIPT_TESTS = r"""
 import os

@@ -7,6 +7,7 @@ import threading
 import types
 
 import pytest
+import System
 
 from conftest import core, host
 from solving_support import Recorder, fre_file, host_model, model_file, solvers_loaded, touch  # noqa: F401
@@ -122,7 +123,8 @@ def test_outcomes(work, solver, answers, solved, disposes, not_called):
     assert run(solver, *work) is None
 
     if solved:
-        assert host.calls("Solution") == [(None, core._Solution_._solver)]
+        ((owner, handed),) = host.calls("Solution")
+        assert owner is None and type(handed).__name__ == solver + "Solver"
         assert core._Solution_.SolverName == solver
     else:
         assert core._Solution_ is None
@@ -140,46 +142,51 @@ def test_outcomes(work, solver, answers, solved, disposes, not_called):
         ("Norvex", "NorvexSolver.GetAnalysisModel"),
         ("Norvex", "Solution"),
         ("Dodiz", "clr.AddReference"),
-        ("Dodiz", "Thread.CurrentUICulture"),
+        pytest.param("Dodiz", "Thread.CurrentUICulture",
+                     marks=pytest.mark.sim_only("the real bridge's base library cannot be made to fail")),
         ("Dodiz", "DodizSolver.BuildAnalysisModel"),
         ("Dodiz", "DodizSolver.Run"),
         ("Dodiz", "Solution"),
     ],
 )
 def test_error_in_the_run_releases_com_and_is_raised_unchanged(work, solver, failing):
-    error = ValueError("host failure")
-    host.fail(failing, error)
+    host.fail(failing, System.InvalidOperationException("host failure"))
     core._Solution_ = "earlier"
 
-    with pytest.raises(ValueError) as raised:
+    with pytest.raises(System.InvalidOperationException) as raised:
         run(solver, *work)
 
-    assert raised.value is error
+    assert type(raised.value) is System.InvalidOperationException and raised.value.Message == "host failure"
     assert core._Solution_ is None
     assert not disposed(solver)
     assert host.names()[-1] == "pythoncom.CoUninitialize"
-    assert host.com_balance() == {threading.get_ident(): 0}
+    assert host.com_balance() == {host.current_thread(): 0}
 
 
 @pytest.mark.parametrize("solver", ["Norvex", "Dodiz"])
 def test_com_pair_surrounds_the_run_on_the_worker_thread(work, solver):
-    thread = threading.Thread(target=run, args=(solver, *work))
+    worker = []
+
+    def target():
+        worker.append(host.current_thread())
+        run(solver, *work)
+
+    thread = threading.Thread(target=target)
     thread.start()
     thread.join()
 
     journal = host.journal
     assert journal[0].name == "pythoncom.CoInitialize"
     assert journal[-1].name == "pythoncom.CoUninitialize"
-    assert {call.thread for call in journal} == {thread.ident}
-    assert host.com_balance() == {thread.ident: 0}
+    assert {call.thread for call in journal} == set(worker) != {host.current_thread()}
+    assert host.com_balance() == {worker[0]: 0}
     assert core._Solution_.SolverName == solver
 
 
 @pytest.mark.parametrize("solver", ["Norvex", "Dodiz"])
 def test_release_failure_replaces_the_error_of_the_run(work, solver, monkeypatch):
     # As in a `finally` block: the run's error is the one being handled while COM is released.
-    run_error = ValueError("run")
-    host.fail(solver + "Solver.Run", run_error)
+    host.fail(solver + "Solver.Run", System.InvalidOperationException("run"))
     handled = []
     real_pythoncom = core.pythoncom
 
@@ -192,7 +199,8 @@ def test_release_failure_replaces_the_error_of_the_run(work, solver, monkeypatch
                                                                  CoUninitialize=release))
     with pytest.raises(RuntimeError, match="release") as raised:
         run(solver, *work)
-    assert raised.value.__context__ is run_error
+    run_error = raised.value.__context__
+    assert isinstance(run_error, System.InvalidOperationException) and run_error.Message == "run"
     assert handled == [run_error]
     assert sys.exc_info() == (None, None, None)
 
@@ -242,35 +250,42 @@ def test_norvex_writes_missing_fre_file_beside_the_model(solvers_loaded, tmp_pat
 
 # --- the Dodiz thread's culture -------------------------------------------------------------------
 
-def test_dodiz_sets_its_own_thread_culture(work):
+def run_dodiz_on_a_thread(work, culture_name):
     from System.Globalization import CultureInfo
-    from System.Threading import Thread
 
-    core._CultureInfo_ = culture = CultureInfo("en-GB")
+    core._CultureInfo_ = culture = CultureInfo(culture_name)
     thread = threading.Thread(target=core._DodizSolve, args=work)
     thread.start()
     thread.join()
+    return culture
 
-    names = host.names()
-    order = [names.index(name) for name in
-             ("clr.AddReference", "Thread.CurrentCulture", "Thread.CurrentUICulture", "DodizSolver")]
-    assert order == sorted(order)
+
+def test_dodiz_sets_its_own_thread_culture(work):
+    from System.Threading import Thread
+
+    # A new thread starts in fr-FR, whose numbers the solver cannot read: it solves in the culture set.
+    run_dodiz_on_a_thread(work, "en-GB")
     assert host.calls("clr.AddReference") == [("mscorlib",)]
-    assert host.calls("Thread.CurrentCulture") == [(culture,)]
-    assert host.calls("Thread.CurrentUICulture") == [(culture,)]
-    assert {call.thread for call in host.journal if call.name.startswith("Thread.")} == {thread.ident}
     assert Thread.CurrentThread.CurrentCulture.Name == "en-US"  # the test's thread, as setup left it
     assert core._Solution_.SolverName == "Dodiz"
 
 
-def test_dodiz_culture_is_the_module_global_read_at_the_call(work):
-    from System.Globalization import CultureInfo
+@pytest.mark.sim_only("the real bridge records no calls of the .NET base library")
+def test_dodiz_culture_assignments_on_the_worker_thread(work):
+    culture = run_dodiz_on_a_thread(work, "en-GB")
+    worker = {call.thread for call in host.journal if call.name == "DodizSolver"}
+    names = host.names()
+    order = [names.index(name) for name in
+             ("clr.AddReference", "Thread.CurrentCulture", "Thread.CurrentUICulture", "DodizSolver")]
+    assert order == sorted(order)
+    assert host.calls("Thread.CurrentCulture") == [(culture,)]
+    assert host.calls("Thread.CurrentUICulture") == [(culture,)]
+    assert {call.thread for call in host.journal if call.name.startswith("Thread.")} == worker
 
+
+def test_dodiz_culture_is_the_module_global_read_at_the_call(work):
     # A culture the solver cannot read numbers in: the analysis model is not built.
-    core._CultureInfo_ = CultureInfo("fr-FR")
-    thread = threading.Thread(target=core._DodizSolve, args=work)
-    thread.start()
-    thread.join()
+    run_dodiz_on_a_thread(work, "de-DE")
     assert core._Solution_ is None
     assert disposed("Dodiz")
     assert "DodizSolver.Run" not in host.names()

@@ -21,6 +21,8 @@ import brennic_computer
 import brennic_sim
 from conftest import core
 
+pytestmark = pytest.mark.sim_only("host-independent: checked in the simulated host's run")
+
 PACKAGE_DIR = os.path.dirname(brennic_computer.__file__)
 CORE_STUB = os.path.join(PACKAGE_DIR, "brennic_core.pyi")
 PACKAGE_STUB = os.path.join(PACKAGE_DIR, "__init__.pyi")

@@ -8,6 +8,7 @@ pythonnet's `clr`, with `activate_com()` putting the stand-in `pythoncom` alone 
 """
 
 import importlib.util
+import os
 import sys
 import threading
 
@@ -16,7 +17,7 @@ from ._host import Call, Host, host
 from .core import read_fre_file, read_tarnel_file, write_tarnel_file
 from .installation import Installation, install
 
-__all__ = ["activate", "activate_com", "deactivate", "is_active", "install", "Installation", "host", "Host", "Call",
+__all__ = ["start", "activate", "activate_com", "deactivate", "is_active", "install", "Installation", "host", "Host", "Call",
            "write_tarnel_file", "read_tarnel_file", "read_fre_file", "ASSEMBLY_FILES"]
 
 ASSEMBLY_FILES = assemblies.ASSEMBLY_FILES
@@ -54,6 +55,20 @@ def activate():
         sys.modules.update(stand_ins)
         assemblies.install_finder()
     return host
+
+
+def start(kind=None):
+    """Start the host of `kind` and return it: "sim" activates the simulated bridge (activate()),
+    "dotnet" the application's .NET assemblies through pythonnet (dotnet_host.start()). Without a kind,
+    the environment variable BRENNIC_HOST decides, "sim" when unset. Call it before importing
+    brennic_computer."""
+    kind = kind or os.environ.get("BRENNIC_HOST") or "sim"
+    if kind == "sim":
+        return activate()
+    if kind == "dotnet":
+        from . import dotnet_host
+        return dotnet_host.start()
+    raise ValueError("the host is 'sim' or 'dotnet', not %r" % (kind,))
 
 
 def activate_com(recorder=None):

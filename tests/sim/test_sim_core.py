@@ -15,6 +15,8 @@ import brennic_sim
 from brennic_sim import dotnet
 from sim_fixtures import host, referenced, site  # noqa: F401 (fixtures)
 
+pytestmark = pytest.mark.sim_only("tests of the simulated host itself")
+
 
 def run_in_thread(function):
     result = {}

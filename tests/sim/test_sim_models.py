@@ -13,6 +13,8 @@ import brennic_sim
 from brennic_sim import dotnet
 from sim_fixtures import host, referenced, site  # noqa: F401 (fixtures)
 
+pytestmark = pytest.mark.sim_only("tests of the simulated host itself")
+
 FRE_DEFAULTS = dict(a2=None, maxLength=20, rotationOption=1, a5=False, writeImperial=False,
                     inlineRestraints=True, inlineDLCS=False, inlineINDI=True, a10=False, a11=None, a12=None)
 
