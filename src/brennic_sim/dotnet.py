@@ -1,7 +1,14 @@
 """The .NET exceptions the simulated host raises. They derive from Python's Exception through
-System.Exception, so `except Exception` catches them as it catches bridged .NET exceptions."""
+System.Exception, so `except Exception` catches them as it catches bridged .NET exceptions.
+
+As with the bridge, `str()` of an exception the host raised is its message followed by the host's
+stack trace, one "  at ..." line per host frame; `Message` (and `args[0]`) is the message alone. An
+exception made and raised by Python code shows its message only."""
 
 import builtins
+import os
+
+_HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 class Exception(builtins.Exception):
@@ -15,6 +22,28 @@ class Exception(builtins.Exception):
     @property
     def Message(self):
         return str(self.args[0])
+
+    @property
+    def StackTrace(self):
+        """The host frames the exception went through, innermost last, as "  at Class.Method ()" lines."""
+        lines = []
+        traceback = self.__traceback__
+        while traceback is not None:
+            frame = traceback.tb_frame
+            if os.path.dirname(os.path.abspath(frame.f_code.co_filename)) == _HERE:
+                owner = frame.f_locals.get("self", frame.f_locals.get("cls"))
+                if owner is not None:
+                    owner = owner if isinstance(owner, type) else type(owner)
+                    name = "%s.%s" % (owner.__name__, frame.f_code.co_name)
+                else:
+                    name = frame.f_code.co_name
+                lines.append("  at %s ()" % name)
+            traceback = traceback.tb_next
+        return "\n".join(lines) or None
+
+    def __str__(self):
+        trace = self.StackTrace
+        return self.Message if trace is None else self.Message + "\n" + trace
 
 
 class SystemException(Exception):

@@ -9,9 +9,23 @@ __all__ = ["BrennicApplication", "SettingsController", "BrennicModule", "Brennic
 
 
 class BrennicModule(enum.Enum):
-    """The host's application kinds (a type of its own, unrelated to the scripting module's enum)."""
+    """The host's application kinds (a type of its own, unrelated to the scripting module's enum).
+    As the bridge shows a .NET enumeration: int() gives the number, str() the member's name, `value__`
+    the number; a member equals no plain number."""
     Olvaris = 0
     Kestrand = 1
+
+    def __int__(self):
+        return self.value
+
+    __index__ = __int__
+
+    def __str__(self):
+        return self.name
+
+    @property
+    def value__(self):
+        return self.value
 
 
 class SettingsController:

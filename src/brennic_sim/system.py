@@ -155,8 +155,8 @@ _windows = _module("System.Windows", Point=Point)
 _io = _module("System.IO", **_exceptions("IOException", "FileNotFoundException",
                                           "DirectoryNotFoundException", "InvalidDataException"))
 _system = _module("System", Globalization=_globalization, Threading=_threading, Windows=_windows, IO=_io,
-                  **_exceptions("Exception", "SystemException", "ArgumentException", "InvalidOperationException",
-                                "ObjectDisposedException", "BadImageFormatException",
+                  **_exceptions("Exception", "SystemException", "ArgumentException", "ArgumentNullException",
+                                "InvalidOperationException", "ObjectDisposedException", "BadImageFormatException",
                                 "UnauthorizedAccessException"))
 
 # The modules activate() places in sys.modules; always the same objects, so classes stay identical.
