@@ -5,8 +5,8 @@ One host per process, chosen by BRENNIC_HOST: "sim" (the default: brennic_sim
 stands in for clr, pythoncom and the application) or "dotnet" (the simulated
 application as .NET assemblies, driven through pythonnet's real clr; pythoncom
 stays simulated). The tests are written once against `host`, which offers the
-same surface for both. A test that only makes sense for the simulated host
-carries the marker `sim_only(reason)` and is skipped on the other."""
+same surface for both. A test that only makes sense for one host carries the
+marker `sim_only(reason)` or `dotnet_only(reason)` and is skipped on the other."""
 
 import os
 import tempfile
@@ -37,8 +37,12 @@ GUARD_MESSAGE = (
 )
 
 
+ONLY_MARKERS = {"sim_only": "sim", "dotnet_only": "dotnet"}
+
+
 def pytest_configure(config):
     config.addinivalue_line("markers", "sim_only(reason): the test only makes sense against the simulated host")
+    config.addinivalue_line("markers", "dotnet_only(reason): the test only makes sense against the .NET host")
 
 
 def pytest_report_header(config):
@@ -46,13 +50,12 @@ def pytest_report_header(config):
 
 
 def pytest_collection_modifyitems(config, items):
-    if HOST_KIND == "sim":
-        return
     for item in items:
-        marker = item.get_closest_marker("sim_only")
-        if marker is not None:
-            reason = marker.args[0] if marker.args else marker.kwargs.get("reason", "")
-            item.add_marker(pytest.mark.skip(reason="simulated host only: " + reason))
+        for name, kind in ONLY_MARKERS.items():
+            marker = item.get_closest_marker(name)
+            if marker is not None and kind != HOST_KIND:
+                reason = marker.args[0] if marker.args else marker.kwargs.get("reason", "")
+                item.add_marker(pytest.mark.skip(reason=f"{kind} host only: {reason}"))
 
 
 def application_names():

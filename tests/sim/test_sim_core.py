@@ -78,6 +78,35 @@ def test_activate_refuses_to_shadow_a_real_module(host, tmp_path, monkeypatch, n
         brennic_sim.activate()
 
 
+def test_com_alone_beside_a_real_bridge_reports_to_its_recorder(host, tmp_path, monkeypatch):
+    brennic_sim.deactivate()
+    recorder = brennic_sim.Host()
+    try:
+        (tmp_path / "clr.py").write_text("REAL = True\n")    # a real bridge is installed
+        monkeypatch.syspath_prepend(str(tmp_path))
+        importlib.invalidate_caches()
+        assert brennic_sim.activate_com(recorder) is recorder
+        import pythoncom
+        assert pythoncom is brennic_sim.pythoncom and "clr" not in sys.modules
+        pythoncom.CoInitialize()
+        assert recorder.names() == ["pythoncom.CoInitialize"] and host.names() == []
+        assert pythoncom.com_initialised() and recorder.com_balance() == {threading.get_ident(): 1}
+        brennic_sim.deactivate()
+        assert "pythoncom" not in sys.modules
+        (tmp_path / "pythoncom.py").write_text("REAL = True\n")
+        importlib.invalidate_caches()
+        with pytest.raises(RuntimeError, match="pythoncom"):
+            brennic_sim.activate_com(recorder)
+    finally:
+        brennic_sim.deactivate()
+        monkeypatch.undo()
+        importlib.invalidate_caches()
+        brennic_sim.activate()
+    import pythoncom
+    pythoncom.CoInitialize()
+    assert host.names() == ["pythoncom.CoInitialize"]
+
+
 # -- clr.AddReference and the namespaces ---------------------------------------------------------
 
 def test_add_reference_accepts_the_base_library_by_name(host):
