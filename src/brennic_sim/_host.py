@@ -34,6 +34,21 @@ def take(table, name):
     return True, entry.value
 
 
+def configured_failure(table, name):
+    """The exception of one use of the failure configured for `name` (a class is made with the message
+    "simulated failure of NAME"), or None."""
+    found, exc = take(table, name)
+    if not found:
+        return None
+    return exc("simulated failure of %s" % name) if isinstance(exc, type) else exc
+
+
+def configured_answer(table, name, value):
+    """One use of the answer configured for `name`, or `value` when none is."""
+    found, answer = take(table, name)
+    return answer if found else value
+
+
 def check_times(times):
     if times is not None and (not isinstance(times, int) or isinstance(times, bool) or times < 1):
         raise ValueError("times must be None or a positive int, got %r" % (times,))
@@ -106,14 +121,12 @@ class Host(FileFormats):
         with self._lock:
             if self.recording:
                 self.journal.append(Call(name, args, threading.get_ident()))
-            found, exc = take(self._failures, name)
+            exc = configured_failure(self._failures, name)
             _, seconds = take(self._delays, name)
             wake = self._wake
         if seconds:
             wake.wait(seconds)
-        if found:
-            if isinstance(exc, type):
-                exc = exc("simulated failure of %s" % name)
+        if exc is not None:
             try:
                 raise exc
             finally:
@@ -124,8 +137,7 @@ class Host(FileFormats):
     def result(self, name, value):
         """Return the answer configured for `name` if one is set, else `value`."""
         with self._lock:
-            found, answer = take(self._answers, name)
-        return answer if found else value
+            return configured_answer(self._answers, name, value)
 
     def calls(self, name):
         with self._lock:

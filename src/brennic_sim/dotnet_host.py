@@ -244,16 +244,16 @@ class DotnetHost(FileFormats):
         import System
         self._net.Enter(name, System.Array[System.Object]([to_net(arg) for arg in args]))
         with self._lock:
-            found, exc = _host.take(self._failures, name)
-        if found:
-            if isinstance(exc, type):
-                exc = exc("simulated failure of %s" % name)
-            raise exc
+            exc = _host.configured_failure(self._failures, name)
+        if exc is not None:
+            try:
+                raise exc
+            finally:
+                del exc     # no cycle error -> traceback -> this frame -> error
 
     def result(self, name, value):
         with self._lock:
-            found, answer = _host.take(self._answers, name)
-        return answer if found else value
+            return _host.configured_answer(self._answers, name, value)
 
     def calls(self, name):
         return [tuple(args) for args in self._net.Calls(name)]

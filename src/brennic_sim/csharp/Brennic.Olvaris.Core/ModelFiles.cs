@@ -54,24 +54,11 @@ namespace Brennic.Olvaris.Core
         /// <summary>The content of a .tarnel file; System.IO exceptions for a missing or damaged file.</summary>
         public static TarnelContent Read(string path)
         {
-            var bytes = File.ReadAllBytes(path);
-            JsonObject document;
-            try
-            {
-                document = Json.Parse(new UTF8Encoding(false, true).GetString(bytes)) as JsonObject;
-            }
-            catch (Exception e) when (e is FormatException || e is DecoderFallbackException)
-            {
-                throw Damaged(path, "unreadable content");
-            }
-            if (document == null || !Equals(document.Get("Format"), Format))
-                throw Damaged(path, "format marker missing");
-            if (!Equals(document.Get("Version"), (long)Version))
-                throw Damaged(path, "unsupported version " + Show(document.Get("Version")));
+            var document = Documents.Read(path, Format, Version, "tarnel");
             var kind = document.Get("Kind");
             var code = document.Get("CalculationCode");
             if (kind != null && !Kinds.Contains(kind as string))
-                throw Damaged(path, "unknown kind " + Show(kind));
+                throw Damaged(path, "unknown kind " + Json.Write(kind, 0));
             if (code != null && !(code is string))
                 throw Damaged(path, "bad calculation code");
             var layers = document.Get("Layers") as List<object>;
@@ -91,12 +78,7 @@ namespace Brennic.Olvaris.Core
 
         static InvalidDataException Damaged(string path, string reason)
         {
-            return new InvalidDataException("'" + path + "' is not a valid tarnel file: " + reason + ".");
-        }
-
-        static string Show(object value)
-        {
-            return value == null ? "None" : value is string ? "'" + value + "'" : Convert.ToString(value, CultureInfo.InvariantCulture);
+            return Documents.Damaged(path, "tarnel", reason);
         }
     }
 

@@ -378,20 +378,7 @@ namespace Brennic.Olvaris.Project
         /// <summary>The validated document of a project file; System.IO exceptions for a missing or damaged file.</summary>
         static JsonObject ReadProjectFile(string path)
         {
-            var bytes = File.ReadAllBytes(path);
-            JsonObject document;
-            try
-            {
-                document = Json.Parse(new UTF8Encoding(false, true).GetString(bytes)) as JsonObject;
-            }
-            catch (Exception e) when (e is FormatException || e is DecoderFallbackException)
-            {
-                throw Damaged(path, "unreadable content");
-            }
-            if (document == null || !Equals(document.Get("Format"), Format))
-                throw Damaged(path, "format marker missing");
-            if (!Equals(document.Get("Version"), (long)Version))
-                throw Damaged(path, "unsupported version");
+            var document = Documents.Read(path, Format, Version, "project");
             if (!(document.Get("Name") is string) || !(document.Get("Description") is string))
                 throw Damaged(path, "bad name or description");
             var next = document.Get("NextStudyId");
@@ -433,7 +420,7 @@ namespace Brennic.Olvaris.Project
 
         static InvalidDataException Damaged(string path, string reason)
         {
-            return new InvalidDataException("'" + path + "' is not a valid project file: " + reason + ".");
+            return Documents.Damaged(path, "project", reason);
         }
     }
 }
