@@ -85,18 +85,22 @@ def solvers_loaded(ready, capsys):
 class HeldWorker:
     """Stands in for the module's `threading`: the first worker thread started
     is held at `where` until release() ("start": before it runs anything;
-    "Run": inside the Norvex solver's Run), and, when `interrupt` is set, its
+    "Run": inside the simulated Norvex solver's Run), and, when `interrupt` is set, its
     caller's wait ends with KeyboardInterrupt once it is held ("after": once
-    it has ended), as Ctrl+C ends it. Later threads run as usual."""
+    it has ended), as Ctrl+C ends it. Later threads run as usual.
+    `first_thread` is the first worker as the host's journal names it."""
 
     def __init__(self, monkeypatch, where="start", interrupt=True):
         self.threads = []
+        self.first_thread = None
         self.held = threading.Event()
         self.gate = threading.Event()
         helper = self
 
         class Thread(threading.Thread):
             def run(self):
+                if self is helper.first:
+                    helper.first_thread = host.current_thread()
                 if self is helper.first and where == "start":
                     helper.hold()
                 super().run()

@@ -10,18 +10,20 @@ import sys
 import threading
 
 import pytest
+import System
 
-from conftest import core, host
+from conftest import ON_DOTNET, core, host
 from solving_support import IGNORE_SET_DAEMON, held_worker, pipe_file, solvers_loaded  # noqa: F401
 
 pytestmark = IGNORE_SET_DAEMON
+HELD_IN_RUN = pytest.mark.sim_only("the worker is held inside the simulated solver's Run")
 
 
 def dispose_threads():
     return [call.thread for call in host.journal if call.name == "Solution.Dispose"]
 
 
-@pytest.mark.parametrize("where", ["start", "Run"])
+@pytest.mark.parametrize("where", ["start", pytest.param("Run", marks=HELD_IN_RUN)])
 def test_abandoned_run_publishes_nothing_and_removes_its_sandbox(pipe_file, system_temp, held_worker, where):
     worker = held_worker(where)
     with pytest.raises(KeyboardInterrupt):
@@ -40,8 +42,8 @@ def test_abandoned_run_publishes_nothing_and_removes_its_sandbox(pipe_file, syst
     assert core._Solution_ is solution and not solution.IsDisposed
     assert core._tempDirectory_ == sandbox and os.listdir(system_temp) == [os.path.basename(sandbox)]
     assert abandoned != os.path.basename(sandbox)
-    assert len(host.calls("Solution")) == 2 and dispose_threads() == [worker.first.ident]
-    assert set(host.com_balance().values()) == {0} and worker.first.ident in host.com_balance()
+    assert len(host.calls("Solution")) == 2 and dispose_threads() == [worker.first_thread]
+    assert set(host.com_balance().values()) == {0} and worker.first_thread in host.com_balance()
 
     core.disposeSolution()
     assert solution.IsDisposed and os.listdir(system_temp) == []
@@ -53,7 +55,7 @@ def test_abandoned_run_without_solution_still_removes_its_sandbox(pipe_file, sys
     if outcome == "fails":
         host.answer("NorvexSolver.Run", 2)
     else:
-        host.fail("NorvexSolver.Run", ValueError("solver crashed"))
+        host.fail("NorvexSolver.Run", System.InvalidOperationException("solver crashed"))
     reported = []
     monkeypatch.setattr(threading, "excepthook", reported.append)
     worker = held_worker("start")
@@ -65,10 +67,12 @@ def test_abandoned_run_without_solution_still_removes_its_sandbox(pipe_file, sys
 
     assert core._Solution_ is published
     assert os.listdir(system_temp) == []
-    assert [type(report.exc_value) for report in reported] == ([] if outcome == "fails" else [ValueError])
-    assert host.com_balance() == {worker.first.ident: 0}
+    assert [type(report.exc_value) for report in reported] == (
+        [] if outcome == "fails" else [System.InvalidOperationException])
+    assert host.com_balance() == {worker.first_thread: 0}
 
 
+@HELD_IN_RUN
 def test_interrupted_direct_dispatch_keeps_the_model_folder(pipe_file, held_worker):
     worker = held_worker("Run")
     model = core.loadTarnel(pipe_file)
@@ -80,7 +84,7 @@ def test_interrupted_direct_dispatch_keeps_the_model_folder(pipe_file, held_work
 
     assert core._Solution_ is published
     assert sorted(os.listdir(os.path.dirname(pipe_file))) == ["pipe.fre", "pipe.tarnel"]
-    assert dispose_threads() == [worker.first.ident]
+    assert dispose_threads() == [worker.first_thread]
 
 
 def test_interrupt_after_the_run_has_published_leaves_a_finished_solve(pipe_file, system_temp, held_worker):
@@ -91,19 +95,21 @@ def test_interrupt_after_the_run_has_published_leaves_a_finished_solve(pipe_file
     assert core._Solution_.SolverName == "Norvex" and not core._Solution_.IsDisposed
     assert os.listdir(system_temp) == [os.path.basename(core._tempDirectory_)]
     core.disposeSolution()
-    assert os.listdir(system_temp) == [] and dispose_threads() == [threading.get_ident()]
+    assert os.listdir(system_temp) == [] and dispose_threads() == [host.current_thread()]
 
 
 SIGINT_SCRIPT = r"""
 import json, os, signal, sys, tempfile, threading, time, warnings
 warnings.simplefilter("ignore")
 import brennic_sim
-host = brennic_sim.activate()
+host = brennic_sim.start()
 from brennic_computer import brennic_core as core
 site, temp, model, mode = sys.argv[1:]
 tempfile.tempdir = temp
-core.setup_brennic_computer(brennic_sim.install(site).directory, core.BrennicModule.Olvaris)
-brennic_sim.write_tarnel_file(model, kind="Olvaris", nodes=(1, 2, 3))
+site = host.install(site)
+core._settingsPath_, core._dataSourcesPath_ = site.settings_path, site.data_sources_path
+core.setup_brennic_computer(site.directory, core.BrennicModule.Olvaris)
+host.write_tarnel_file(model, kind="Olvaris", nodes=(1, 2, 3))
 host.delay("NorvexSolver.Run", 1.0 if mode == "wait" else 600, times=1)
 
 def interrupt_once_running():
@@ -140,7 +146,11 @@ def test_real_ctrl_c_during_a_slow_solve(tmp_path, mode):
     temp.mkdir()
     done = subprocess.run([sys.executable, "-c", SIGINT_SCRIPT, str(tmp_path / "site"), str(temp),
                            str(tmp_path / "pipe.tarnel"), mode], capture_output=True, text=True, timeout=120)
-    assert done.returncode == 0, done.stderr
+    if mode == "exit" and ON_DOTNET:
+        # pythonnet on Mono aborts the worker still waiting inside .NET at exit: the process ends in error.
+        assert done.returncode != 0 and "ThreadAbortException" in done.stderr
+    else:
+        assert done.returncode == 0, done.stderr
     report = json.loads(done.stdout.splitlines()[-1])
     assert report["interrupted"] == [None, None, 1]
     if mode == "wait":

@@ -93,6 +93,7 @@ def test_from_import_of_a_missing_name(ready, monkeypatch, case):
     assert outcome(lambda: core.createTarnel(None)) == expected
 
 
+@pytest.mark.sim_only("the real bridge's namespaces do not let a test take a name away")
 @pytest.mark.parametrize("module, name, call", [
     ("System.Globalization", "CultureInfo", lambda site: setup(site)),
     ("Brennic.Olvaris.Core", "CustomCommand", lambda site: core.createCommand("Renumber", None)),

@@ -49,6 +49,11 @@ def configured_answer(table, name, value):
     return answer if found else value
 
 
+def check_seconds(seconds):
+    if not isinstance(seconds, numbers.Real) or isinstance(seconds, bool) or not seconds >= 0:
+        raise ValueError("seconds must be a number >= 0, got %r" % (seconds,))
+
+
 def check_times(times):
     if times is not None and (not isinstance(times, int) or isinstance(times, bool) or times < 1):
         raise ValueError("times must be None or a positive int, got %r" % (times,))
@@ -188,8 +193,7 @@ class Host(FileFormats):
         `host.delay("NorvexSolver.Run", 5)`). reset() releases the calls still waiting. A name the host
         has no member for is refused."""
         check_member(name, answer=False)
-        if not isinstance(seconds, numbers.Real) or isinstance(seconds, bool) or not seconds >= 0:
-            raise ValueError("seconds must be a number >= 0, got %r" % (seconds,))
+        check_seconds(seconds)
         check_times(times)
         with self._lock:
             self._delays[name] = Configured(seconds, times)

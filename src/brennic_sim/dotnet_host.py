@@ -284,6 +284,13 @@ class DotnetHost(FileFormats):
             raise TypeError("the .NET host's member %s fails with a .NET exception (System.*), not %r"
                             % (name, exc))
 
+    def delay(self, name, seconds, times=None):
+        """Make `name` take `seconds` on the calling thread before it answers or fails; reset() releases
+        the calls still waiting."""
+        _host.check_seconds(seconds)
+        _host.check_times(times)
+        self._net.Delay(name, float(seconds), -1 if times is None else times)
+
     def answer(self, name, value, times=None):
         _host.check_times(times)
         if _python_side(name):

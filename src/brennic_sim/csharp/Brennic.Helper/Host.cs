@@ -1,5 +1,5 @@
-// The simulated machine around the application: the journal of host calls, configured failures
-// and answers, setting overrides, COM apartments per thread, initialised native libraries and the
+// The simulated machine around the application: the journal of host calls, configured failures,
+// answers and delays, setting overrides, COM apartments per thread, initialised native libraries and the
 // installation whose settings the application reads. Tests reach it from Python.
 using System;
 using System.Collections.Generic;
@@ -47,6 +47,9 @@ namespace Brennic.Simulation
         static readonly List<Call> journal = new List<Call>();
         static readonly Dictionary<string, Configured> failures = new Dictionary<string, Configured>();
         static readonly Dictionary<string, Configured> answers = new Dictionary<string, Configured>();
+        static readonly Dictionary<string, Configured> delays = new Dictionary<string, Configured>();
+        // Set by Reset() to release the calls still held by a delay.
+        static ManualResetEvent wake = new ManualResetEvent(false);
         static readonly Dictionary<string, object> settings = new Dictionary<string, object>();
         static readonly Dictionary<int, int> apartments = new Dictionary<int, int>();
         static readonly Dictionary<string, string> libraries = new Dictionary<string, string>();
@@ -62,17 +65,25 @@ namespace Brennic.Simulation
             set { lock (Gate) recording = value; }
         }
 
-        /// <summary>Record the call and throw the failure configured for `name`, if any.</summary>
+        /// <summary>Record the call, wait out the delay configured for `name`, then throw the failure
+        /// configured for it, if any.</summary>
         public static void Enter(string name, params object[] args)
         {
-            object failure;
+            object failure, seconds;
+            bool failing;
+            ManualResetEvent released;
             lock (Gate)
             {
                 if (recording)
                     journal.Add(new Call(name, args ?? new object[0], System.Threading.Thread.CurrentThread.ManagedThreadId));
-                if (!Take(failures, name, out failure))
-                    return;
+                failing = Take(failures, name, out failure);
+                Take(delays, name, out seconds);
+                released = wake;
             }
+            if (seconds != null && (double)seconds > 0)
+                released.WaitOne(TimeSpan.FromSeconds((double)seconds));
+            if (!failing)
+                return;
             var type = failure as Type;
             if (type != null)
                 throw (Exception)Activator.CreateInstance(type, "simulated failure of " + name);
@@ -129,6 +140,15 @@ namespace Brennic.Simulation
             if (!(error is Exception) && (type == null || !typeof(Exception).IsAssignableFrom(type)))
                 throw new ArgumentException("error must be an exception or an exception type", "error");
             Configure(failures, name, error, times);
+        }
+
+        /// <summary>Make `name` take `seconds` on the calling thread before it answers or fails, `times`
+        /// times, or until reset when times &lt; 0.</summary>
+        public static void Delay(string name, double seconds, int times)
+        {
+            if (!(seconds >= 0))
+                throw new ArgumentOutOfRangeException("seconds", "seconds must be a number >= 0");
+            Configure(delays, name, seconds, times);
         }
 
         /// <summary>Make `name` return `value`, `times` times, or until reset when times &lt; 0.</summary>
@@ -249,8 +269,8 @@ namespace Brennic.Simulation
 
         // -- reset -------------------------------------------------------------------------------------
 
-        /// <summary>Forget everything configured and recorded; the calling thread and every new thread
-        /// start again in the initial culture.</summary>
+        /// <summary>Forget everything configured and recorded, and release the calls held by a delay; the
+        /// calling thread and every new thread start again in the initial culture.</summary>
         public static void Reset()
         {
             lock (Gate)
@@ -258,6 +278,9 @@ namespace Brennic.Simulation
                 journal.Clear();
                 failures.Clear();
                 answers.Clear();
+                delays.Clear();
+                wake.Set();
+                wake = new ManualResetEvent(false);
                 settings.Clear();
                 apartments.Clear();
                 libraries.Clear();
