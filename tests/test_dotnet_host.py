@@ -59,3 +59,16 @@ def test_members_fail_with_dotnet_exceptions_only(ready, tmp_path):
     with pytest.raises(ValueError, match="served by Python"):
         pythoncom.CoInitialize()
     assert host.names()[-1] == "pythoncom.CoInitialize"
+
+
+def test_setting_overrides_reach_the_host_as_values(ready):
+    settings = host.settings
+    settings[("NORVEX", "MAX FIELD LENGTH")] = 12
+    settings[("OLVARIS", "USE IMPERIAL NOTATION")] = "1"
+    assert dict(settings) == {("NORVEX", "MAX FIELD LENGTH"): 12, ("OLVARIS", "USE IMPERIAL NOTATION"): "1"}
+    controller = core._Application_.GetSettingsController()
+    assert controller.GetSettingValue("NORVEX", "MAX FIELD LENGTH") == 12
+    del settings[("NORVEX", "MAX FIELD LENGTH")]
+    with pytest.raises(KeyError):
+        settings[("NORVEX", "MAX FIELD LENGTH")]
+    assert controller.GetSettingValue("NORVEX", "MAX FIELD LENGTH") == "20"   # the file's value again

@@ -3,8 +3,8 @@
 The C# sources under `csharp/` (one folder per assembly) compile with Mono's `mcs` into the six
 assemblies of an installation. `start()` loads the .NET runtime through pythonnet, references the
 assemblies, puts the simulated `pythoncom` beside the real `clr` (Windows COM does not exist here) and
-returns a `DotnetHost`: the same test-facing surface as `brennic_sim.host` (journal, configured answers
-and failures, setting overrides, COM counters, installations, the model and fre file readers), backed
+returns a `DotnetHost`: the same test-facing surface as `brennic_sim.host` (journal, configured answers,
+failures and delays, setting overrides, COM counters, installations, the file readers), backed
 by the static class `Brennic.Simulation.Host` of Brennic.Helper.dll.
 
     from brennic_sim import dotnet_host
