@@ -14,6 +14,7 @@ import tempfile
 import pytest
 
 import brennic_sim
+from brennic_sim.members import base_library_members
 
 HOST_KIND = os.environ.get("BRENNIC_HOST") or "sim"
 host = brennic_sim.start(HOST_KIND)
@@ -27,7 +28,7 @@ if HOST_KIND == "dotnet":
 
 ON_DOTNET = HOST_KIND == "dotnet"
 # Calls of the .NET base library, which only the simulated bridge records.
-BASE_LIBRARY_CALLS = ("CultureInfo", "Thread.CurrentThread", "Thread.CurrentCulture", "Thread.CurrentUICulture", "Point")
+BASE_LIBRARY_CALLS = base_library_members()
 
 SETTINGS_PATH = "C:\\ProgramData\\Brennic\\Olvaris\\Settings\\Olvaris.settings"
 DATA_SOURCES_PATH = "C:\\ProgramData\\Brennic\\Olvaris\\Settings\\DataSources.settings"

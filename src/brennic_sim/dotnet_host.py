@@ -28,7 +28,7 @@ import tempfile
 import threading
 import warnings
 
-from . import _host
+from . import _host, members
 from ._host import Call, FileFormats
 
 SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "csharp")
@@ -269,8 +269,27 @@ class DotnetHost(FileFormats):
         import System
         return System.Threading.Thread.CurrentThread.ManagedThreadId
 
+    # -- members -------------------------------------------------------------------------------
+    @staticmethod
+    def members():
+        """The member names the journal can hold: those of the simulated host, which the .NET host
+        records alike, without the .NET base library's."""
+        return members.recorded_members() - members.base_library_members()
+
+    @staticmethod
+    def answerable_members():
+        return members.answerable_members() - members.base_library_members()
+
+    @staticmethod
+    def _check_member(name, answer):
+        members.check_member(name, answer=answer)
+        if name in members.base_library_members():
+            raise ValueError("the .NET host has no member %r: calls of the .NET base library go to .NET itself"
+                             % (name,))
+
     # -- configuration -----------------------------------------------------------------------
     def fail(self, name, exc, times=None):
+        self._check_member(name, answer=False)
         _host.check_times(times)
         if _is_dotnet_error(exc):
             import clr
@@ -287,11 +306,13 @@ class DotnetHost(FileFormats):
     def delay(self, name, seconds, times=None):
         """Make `name` take `seconds` on the calling thread before it answers or fails; reset() releases
         the calls still waiting."""
+        self._check_member(name, answer=False)
         _host.check_seconds(seconds)
         _host.check_times(times)
         self._net.Delay(name, float(seconds), -1 if times is None else times)
 
     def answer(self, name, value, times=None):
+        self._check_member(name, answer=True)
         _host.check_times(times)
         if _python_side(name):
             with self._lock:

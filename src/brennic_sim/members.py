@@ -113,6 +113,16 @@ def answerable_members():
     return _table()[1]
 
 
+@functools.lru_cache(maxsize=None)
+def base_library_members():
+    """The members of the .NET base library's types (CultureInfo, Thread, Point): calls that only the
+    simulated bridge records, as a real bridge hands them to .NET itself."""
+    from . import system
+    types_ = {value.__name__ for module in system.MODULES.values() for value in vars(module).values()
+              if inspect.isclass(value) and not issubclass(value, BaseException)}
+    return frozenset(name for name in recorded_members() if name.partition(".")[0] in types_)
+
+
 def check_member(name, *, answer):
     """Raise ValueError when `name` is not a member the host has (or, for an answer, one that takes
     none), suggesting close matches."""

@@ -47,11 +47,13 @@ class CultureInfo:
     __str__ = Name.fget
 
 
-def _culture_value(member, value):
-    """Record the assignment of a thread culture; the bridge refuses a value of another type first."""
+def _match_culture(value):
+    """The bridge's check of a culture assignment, before the setter runs."""
     if not (value is None or isinstance(value, CultureInfo)):
         raise dotnet.setter_mismatch(value, "System.Globalization.CultureInfo")
-    host.enter(member, value)
+
+
+def _culture_value(value):
     if value is None:
         raise dotnet.ArgumentNullException("value")
     return value
@@ -99,7 +101,9 @@ class Thread(metaclass=_ThreadType):
 
     @CurrentCulture.setter
     def CurrentCulture(self, value):
-        self._culture = _culture_value("Thread.CurrentCulture", value)
+        _match_culture(value)
+        host.enter("Thread.CurrentCulture", value)
+        self._culture = _culture_value(value)
 
     @property
     def CurrentUICulture(self):
@@ -107,7 +111,9 @@ class Thread(metaclass=_ThreadType):
 
     @CurrentUICulture.setter
     def CurrentUICulture(self, value):
-        self._ui_culture = _culture_value("Thread.CurrentUICulture", value)
+        _match_culture(value)
+        host.enter("Thread.CurrentUICulture", value)
+        self._ui_culture = _culture_value(value)
 
     def __repr__(self):
         return "<Thread %s %s/%s>" % (self._ident, self._culture.Name, self._ui_culture.Name)
