@@ -22,7 +22,8 @@ from brennic_computer import _process_pool, batch
 from brennic_computer.batch import FAILED, NO_SOLUTION, SOLVED, BatchInterrupted, solve_many
 from conftest import core
 
-pytestmark = pytest.mark.filterwarnings("ignore:setDaemon:DeprecationWarning")
+pytestmark = [pytest.mark.filterwarnings("ignore:setDaemon:DeprecationWarning"),
+              pytest.mark.sim_only("the workers start the simulated host (simulated_host_initializer)")]
 
 
 @pytest.fixture

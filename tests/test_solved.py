@@ -5,6 +5,7 @@ import os
 import threading
 
 import pytest
+import System
 
 import brennic_computer
 from brennic_computer import NoSolution, solved
@@ -67,14 +68,15 @@ def test_missing_solver_path_named(pipe):
 def test_worker_exception_named_and_not_reported_elsewhere(pipe, monkeypatch):
     seen = []
     monkeypatch.setattr(threading, "excepthook", seen.append)
-    host.fail("NorvexSolver.Run", ValueError("solver crashed"))
+    host.fail("NorvexSolver.Run", System.InvalidOperationException("solver crashed"))
     with pytest.raises(NoSolution) as caught:
         with solved(pipe, "Norvex"):
             pass
     error = caught.value.worker_error
-    assert (error.type, error.message) == ("ValueError", "solver crashed")
-    assert caught.value.reason == "the solver run raised ValueError: solver crashed"
-    assert str(caught.value).endswith("ValueError: solver crashed") and "Traceback" in str(caught.value)
+    # The message of a host exception goes on with the host's stack trace.
+    assert (error.type, error.message.splitlines()[0]) == ("System.InvalidOperationException", "solver crashed")
+    assert caught.value.reason == "the solver run raised System.InvalidOperationException: solver crashed"
+    assert "System.InvalidOperationException: solver crashed" in str(caught.value) and "Traceback" in str(caught.value)
     assert seen == [] and threading.excepthook == seen.append
 
 
