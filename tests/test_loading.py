@@ -2,8 +2,7 @@ import os
 
 import pytest
 
-import brennic_sim
-from conftest import GUARD_MESSAGE, core, host
+from conftest import GUARD_MESSAGE, core, host, install
 
 
 @pytest.fixture
@@ -122,7 +121,7 @@ def test_real_library_of_the_installation_is_loaded(tmp_path, capsys, place):
     import ctypes
 
     in_installation_folder = ["Brennic.Norvex.lib"] if place == "installation folder" else []
-    site = brennic_sim.install(str(tmp_path / "site"), in_installation_folder=in_installation_folder)
+    site = install(tmp_path / "site", in_installation_folder=in_installation_folder)
     assert core.setup_brennic_computer(site.directory, core.BrennicModule.All)
     capsys.readouterr()
     assert core.ctypes is ctypes

@@ -4,7 +4,6 @@ using System.Collections;
 using System.Collections.Generic;
 using System.IO;
 using System.Linq;
-using System.Text;
 using Brennic.Helper;
 using Brennic.SDK;
 using Brennic.Simulation;
@@ -238,17 +237,16 @@ namespace Brennic.Olvaris.Core
     public static class NorvexLibrary
     {
         public const string LibraryName = "Brennic.Norvex";
-        public const string Marker = "BRENNIC-SIM-NATIVE-LIBRARY 1";
 
-        /// <summary>Prepare the solver library at `path`: the simulated library (its marker line) or a
-        /// native library image (ELF, PE or Mach-O); BadImageFormatException for any other file.</summary>
+        /// <summary>Load the solver library at `path` and check that it is the Norvex library by the name
+        /// it reports; BadImageFormatException for any other file. It stays loaded.</summary>
         public static void Initialize(string path)
         {
             Host.Enter("NorvexLibrary.Initialize", path);
             if (path == null)
                 throw new ArgumentNullException("path");
-            var bytes = File.ReadAllBytes(path);
-            if (!IsSimulatedLibrary(bytes) && !IsNativeImage(bytes))
+            using (File.OpenRead(path)) { }     // the file's own errors first
+            if (NativeLibraries.ReportedName(Path.GetFullPath(path)) != LibraryName)
                 throw new BadImageFormatException("'" + path + "' is not the Norvex solver library.");
             Host.LibraryInitialised(LibraryName, Path.GetFullPath(path));
         }
@@ -256,23 +254,6 @@ namespace Brennic.Olvaris.Core
         public static bool IsInitialized()
         {
             return Host.LibraryPath(LibraryName) != null;
-        }
-
-        static bool IsSimulatedLibrary(byte[] bytes)
-        {
-            var marker = Encoding.UTF8.GetBytes(Marker);
-            return bytes.Length >= marker.Length && bytes.Take(marker.Length).SequenceEqual(marker)
-                && (bytes.Length == marker.Length || bytes[marker.Length] == '\n' || bytes[marker.Length] == '\r');
-        }
-
-        static bool IsNativeImage(byte[] bytes)
-        {
-            if (bytes.Length < 4)
-                return false;
-            uint magic = BitConverter.ToUInt32(bytes, 0);
-            return (bytes[0] == 0x7F && bytes[1] == 'E' && bytes[2] == 'L' && bytes[3] == 'F')
-                || (bytes[0] == 'M' && bytes[1] == 'Z')
-                || magic == 0xFEEDFACF || magic == 0xCFFAEDFE || magic == 0xFEEDFACE || magic == 0xCEFAEDFE;
         }
     }
 }
