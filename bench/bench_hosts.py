@@ -40,10 +40,11 @@ def main():
     host = brennic_sim.start(kind)
     print(f"host {kind}: started in {time.perf_counter() - started:.2f} s")
     from brennic_computer import brennic_core as core
+    from brennic_computer.testing import point_at
 
     with tempfile.TemporaryDirectory() as root:
         site = host.install(os.path.join(root, "site"))
-        core._settingsPath_, core._dataSourcesPath_ = site.settings_path, site.data_sources_path
+        point_at(site)
         host.recording = False
         with contextlib.redirect_stdout(io.StringIO()):
             measure("setup_brennic_computer", lambda: core.setup_brennic_computer(

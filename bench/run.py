@@ -89,7 +89,7 @@ def load_contenders(with_cython=True):
 def set_up(contenders, root):
     """Sets every contender up against one simulated installation (its messages swallowed)."""
     import brennic_sim
-    site = brennic_sim.install(os.path.join(root, "site"), configure_module=False)
+    site = brennic_sim.install(os.path.join(root, "site"))
     for module in contenders.values():
         module._settingsPath_ = site.settings_path
         module._dataSourcesPath_ = site.data_sources_path

@@ -19,6 +19,7 @@ import brennic_sim
 host = brennic_sim.start()
 
 import brennic_computer as cc  # noqa: E402
+from brennic_computer.testing import point_at  # noqa: E402
 
 
 @contextlib.contextmanager
@@ -28,8 +29,7 @@ def simulated_site():
     with tempfile.TemporaryDirectory(prefix="brennic-example-") as root:
         site = host.install(root)
         # Where the application keeps its settings (C:\ProgramData\... on Windows).
-        cc._settingsPath_ = site.settings_path
-        cc._dataSourcesPath_ = site.data_sources_path
+        point_at(site)
         if not cc.setup_brennic_computer(site.directory, cc.BrennicModule.All):
             raise SystemExit("setup failed: the installation has no Extensions folder")
         yield site, root

@@ -30,8 +30,8 @@ def model(folder, nodes, name="pipe.tarnel", kind="Olvaris"):
     return path
 
 
-def failing_solver_runs(settings_path, data_sources_path):
+def failing_solver_runs(installation):
     """A worker initializer: the simulated host, whose Norvex runs raise."""
-    from brennic_computer.batch import _use_simulated_host
-    _use_simulated_host(settings_path, data_sources_path)
+    from brennic_computer.batch import simulated_host_initializer
+    simulated_host_initializer(installation)()
     brennic_sim.host.fail("NorvexSolver.Run", ValueError("solver crashed"))

@@ -1,42 +1,15 @@
-"""Shared fixtures: the host is started before the module is imported, and
-every test starts from the module's initial state.
+"""Shared fixtures: every test starts from the module's initial state, against the host that
+support.py starts (one per process, chosen by BRENNIC_HOST) before the module is imported.
 
-One host per process, chosen by BRENNIC_HOST: "sim" (the default: brennic_sim
-stands in for clr, pythoncom and the application) or "dotnet" (the simulated
-application as .NET assemblies, driven through pythonnet's real clr; pythoncom
-stays simulated). The tests are written once against `host`, which offers the
-same surface for both. A test that only makes sense for one host carries the
-marker `sim_only(reason)` or `dotnet_only(reason)` and is skipped on the other."""
+A test that only makes sense for one host carries the marker `sim_only(reason)` or
+`dotnet_only(reason)` and is skipped on the other."""
 
 import os
 import tempfile
 
 import pytest
 
-import brennic_sim
-from brennic_sim.members import base_library_members
-
-HOST_KIND = os.environ.get("BRENNIC_HOST") or "sim"
-host = brennic_sim.start(HOST_KIND)
-
-import brennic_computer  # noqa: E402
-from brennic_computer import brennic_core as core  # noqa: E402
-
-if HOST_KIND == "dotnet":
-    # The real bridge, with its AddReference calls recorded in the host's journal.
-    core.clr = host.bridge
-
-ON_DOTNET = HOST_KIND == "dotnet"
-# Calls of the .NET base library, which only the simulated bridge records.
-BASE_LIBRARY_CALLS = base_library_members()
-
-SETTINGS_PATH = "C:\\ProgramData\\Brennic\\Olvaris\\Settings\\Olvaris.settings"
-DATA_SOURCES_PATH = "C:\\ProgramData\\Brennic\\Olvaris\\Settings\\DataSources.settings"
-GUARD_MESSAGE = (
-    "Invalid setup! Please call 'from brennic_computer import setup_brennic_computer' "
-    "and set up with Olvaris installation directory."
-)
-
+from support import HOST_KIND, core, host, initial_globals, install
 
 ONLY_MARKERS = {"sim_only": "sim", "dotnet_only": "dotnet"}
 
@@ -57,59 +30,6 @@ def pytest_collection_modifyitems(config, items):
             if marker is not None and kind != HOST_KIND:
                 reason = marker.args[0] if marker.args else marker.kwargs.get("reason", "")
                 item.add_marker(pytest.mark.skip(reason=f"{kind} host only: {reason}"))
-
-
-def application_names():
-    """The names of the journal, without the base library's calls."""
-    return [name for name in host.names() if name not in BASE_LIBRARY_CALLS]
-
-
-def host_kinds():
-    """The host's own BrennicModule enumeration (not the module's enum of that name)."""
-    if ON_DOTNET:
-        from Brennic.SDK import BrennicModule
-    else:
-        from brennic_sim.sdk import BrennicModule
-    return BrennicModule
-
-
-def project_studies(project_directory, file_name=None):
-    """{study name: kind name} of a project as its file on disk holds it."""
-    if file_name is None:
-        file_name = os.path.basename(project_directory) + ".project"
-    document = host.read_project_file(os.path.join(project_directory, file_name))
-    return {study["Name"]: study["Kind"] for study in document["Studies"]}
-
-
-def install(root, **options):
-    """An installation of the current host under `root`; the module's settings paths point at it."""
-    inst = host.install(str(root), **options)
-    core._settingsPath_ = inst.settings_path
-    core._dataSourcesPath_ = inst.data_sources_path
-    return inst
-
-
-def initial_globals():
-    """The module globals as the module body leaves them."""
-    return {
-        "_validSetup_": False,
-        "_validOlvaris_": False,
-        "_validKestrand_": False,
-        "_settingsPath_": SETTINGS_PATH,
-        "_dataSourcesPath_": DATA_SOURCES_PATH,
-        "_CultureInfo_": None,
-        "_exePath_": None,
-        "_dllPath_": None,
-        "_Dodiz_": None,
-        "_Norvex_": None,
-        "_dlls_": [],
-        "_Solution_": None,
-        "_dataPath_": None,
-        "_projectPath_": None,
-        "_Application_": None,
-        "_commandController_": None,
-        "_tempDirectory_": None,
-    }
 
 
 MODULE_NAMES = ("os", "clr", "ctypes", "pythoncom", "json", "threading", "shutil", "tempfile", "uuid", "print", "open")
@@ -151,7 +71,7 @@ def system_temp():
 
 @pytest.fixture
 def loads(monkeypatch):
-    """Records the names passed to the module's `load_dll`, then loads them."""
+    """The names passed to the module's `load_dll`, in order; each is still loaded."""
     names = []
     original = core.load_dll
 
@@ -161,6 +81,23 @@ def loads(monkeypatch):
 
     monkeypatch.setattr(core, "load_dll", load_dll)
     return names
+
+
+@pytest.fixture
+def work(tmp_path):
+    """An empty working folder of the test's own."""
+    directory = tmp_path / "work"
+    directory.mkdir()
+    return directory
+
+
+@pytest.fixture
+def quiet_host():
+    """The host's journal does not grow during the test (its calls are still answered and failed as
+    configured): for calls repeated many times."""
+    host.recording = False
+    yield
+    host.recording = True
 
 
 @pytest.fixture

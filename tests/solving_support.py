@@ -8,7 +8,7 @@ import types
 
 import pytest
 
-from conftest import core, host
+from support import core, host
 
 SOLVER_ASSEMBLIES = (
     "Brennic.SDK.dll",
@@ -52,6 +52,16 @@ def touch(path, text="x"):
     with open(str(path), "w") as stream:
         stream.write(text)
     return str(path)
+
+
+class EarlierSolution:
+    """A solution left by an earlier solve: records whether it was disposed."""
+
+    def __init__(self):
+        self.disposed = False
+
+    def Dispose(self):
+        self.disposed = True
 
 
 class Recorder:

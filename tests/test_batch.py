@@ -11,7 +11,6 @@ import signal
 import subprocess
 import sys
 import textwrap
-import threading
 import time
 
 import pytest
@@ -19,8 +18,8 @@ import pytest
 import brennic_sim
 from batch_support import CRASH_EXIT_CODE, CRASHES, FAILS, HANGS, failing_solver_runs, model, scripted
 from brennic_computer import _process_pool, batch
-from brennic_computer.batch import FAILED, NO_SOLUTION, SOLVED, BatchInterrupted, solve_many
-from conftest import core
+from brennic_computer.batch import FAILED, NO_SOLUTION, SOLVED, solve_many
+from support import core, install
 
 pytestmark = [pytest.mark.filterwarnings("ignore:setDaemon:DeprecationWarning"),
               pytest.mark.sim_only("the workers start the simulated host (simulated_host_initializer)")]
@@ -28,9 +27,9 @@ pytestmark = [pytest.mark.filterwarnings("ignore:setDaemon:DeprecationWarning"),
 
 @pytest.fixture
 def site(tmp_path):
-    site = brennic_sim.install(str(tmp_path / "site"))
-    core._settingsPath_, core._dataSourcesPath_ = site.settings_path, site.data_sources_path
-    return site
+    """A simulated installation, which the module of this process points at too (for executors of
+    threads)."""
+    return install(tmp_path / "site")
 
 
 def run(models, site, **options):
@@ -76,7 +75,7 @@ def test_each_model_gets_its_result_in_the_order_given(site, tmp_path, system_te
 
 def test_worker_exception_report_and_missing_solver_path(site, tmp_path):
     models = [model(tmp_path / "a", 2)]
-    initializer = functools.partial(failing_solver_runs, site.settings_path, site.data_sources_path)
+    initializer = functools.partial(failing_solver_runs, site)
 
     [crashed] = run(models, site, initializer=initializer)
     [no_path] = run(models, brennic_sim.install(str(tmp_path / "other"), norvex=False))

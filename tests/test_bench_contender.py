@@ -6,7 +6,7 @@ import os
 
 import pytest
 
-from conftest import core, host
+from support import core, host
 
 PLAIN_CORE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "bench", "plain_core.py")
 

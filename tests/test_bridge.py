@@ -7,7 +7,7 @@ import pathlib
 import pytest
 import System
 
-from conftest import core, host, host_kinds
+from support import core, host, host_kinds
 
 
 @pytest.fixture

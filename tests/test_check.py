@@ -13,7 +13,8 @@ import brennic_computer
 import brennic_sim
 from brennic_computer import _check
 from brennic_computer.__main__ import main
-from conftest import DATA_SOURCES_PATH, SETTINGS_PATH, core, host, initial_globals
+from brennic_computer.testing import point_at
+from support import DATA_SOURCES_PATH, SETTINGS_PATH, core, host, initial_globals, install
 
 pytestmark = pytest.mark.sim_only("the check's report names the simulated bridge it finds")
 
@@ -131,7 +132,7 @@ CASES = [
 @pytest.mark.parametrize("options, damage, expected, setup_outcome", [case[1:] for case in CASES],
                          ids=[case[0] for case in CASES])
 def test_findings_agree_with_setup(tmp_path, capsys, options, damage, expected, setup_outcome):
-    site = brennic_sim.install(str(tmp_path / "site"), **options)
+    site = install(tmp_path / "site", **options)
     directory = (damage(site) if damage else None) or site.directory
     state = {name: getattr(core, name) for name in initial_globals()}
 
@@ -177,7 +178,7 @@ def test_complete_installation_report(installation, capsys):
 
 
 def test_settings_paths_from_module_globals_or_options(tmp_path, capsys):
-    site = brennic_sim.install(str(tmp_path / "site"), configure_module=False)
+    site = brennic_sim.install(str(tmp_path / "site"))
     assert _check.module_settings_paths() == (SETTINGS_PATH, DATA_SOURCES_PATH)
     assert main(["check", site.directory]) == 1
     assert sorted(problems(_check.check_installation(site.directory))) == ["data-sources file", "settings file"]
@@ -185,7 +186,7 @@ def test_settings_paths_from_module_globals_or_options(tmp_path, capsys):
 
     assert main(["check", site.directory, "--settings", site.settings_path,
                  "--data-sources", site.data_sources_path]) == 0
-    core._settingsPath_, core._dataSourcesPath_ = site.settings_path, site.data_sources_path
+    point_at(site)
     assert _check.check_installation(site.directory) == _check.check_installation(
         site.directory, site.settings_path, site.data_sources_path)
 
@@ -200,7 +201,7 @@ def run_cli(*arguments, cwd):
 
 @pytest.mark.parametrize("with_settings", [True, False], ids=["settings given", "fixed settings paths"])
 def test_cli_runs_without_the_bridge(tmp_path, with_settings):
-    site = brennic_sim.install(str(tmp_path / "site"), configure_module=False)
+    site = brennic_sim.install(str(tmp_path / "site"))
     options = ["--settings", site.settings_path, "--data-sources", site.data_sources_path] if with_settings else []
     result = run_cli("check", site.directory, *options, cwd=tmp_path)
     assert result.returncode == 1, result.stderr
@@ -220,8 +221,7 @@ def test_cli_runs_without_the_bridge(tmp_path, with_settings):
 
 
 def test_json_report_and_warnings_only_status(tmp_path, capsys):
-    site = brennic_sim.install(str(tmp_path / "site"), norvex_lib=False)
-    core._settingsPath_, core._dataSourcesPath_ = site.settings_path, site.data_sources_path
+    site = install(tmp_path / "site", norvex_lib=False)
     assert main(["check", os.path.dirname(site.directory), "--json"]) == 1
     report = json.loads(capsys.readouterr().out)
     subjects = [finding["subject"] for finding in report["findings"]]

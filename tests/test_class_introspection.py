@@ -4,19 +4,10 @@ import os
 import pytest
 
 import System
-from conftest import GUARD_MESSAGE, core, host
+from support import core, host, refused_by_guard
 
 EXPORT = "BrennicClassInspector.ExportObjectToJson"
 FIND = "BrennicClassInspector.FindNamespaceAndAssemblyFromClassName"
-
-
-@pytest.fixture
-def loaded(monkeypatch):
-    """The names passed to the module's load_dll, which still loads them."""
-    names = []
-    real_load = core.load_dll
-    monkeypatch.setattr(core, "load_dll", lambda name: (names.append(name), real_load(name))[1])
-    return names
 
 
 @pytest.fixture
@@ -27,9 +18,9 @@ def model_class(ready):
 
 
 @pytest.mark.parametrize("indent, compact", [(True, False), (False, True)])
-def test_inspect_class_passes_arguments_through_and_returns_the_text(model_class, loaded, indent, compact):
+def test_inspect_class_passes_arguments_through_and_returns_the_text(model_class, loads, indent, compact):
     text = core.inspectClass(model_class, indent)
-    assert loaded == ["Brennic.SDK.dll", "Brennic.Olvaris.Core.dll"]
+    assert loads == ["Brennic.SDK.dll", "Brennic.Olvaris.Core.dll"]
     ((_, passed),) = host.calls(EXPORT)
     assert passed is indent
     assert json.loads(text)["FullName"] == "Brennic.Olvaris.Core.Model"
@@ -62,10 +53,10 @@ def test_inspect_class_host_error_reaches_caller(ready):
         ("NoSuchClass", (None, None)),
     ],
 )
-def test_find_namespace_and_assembly_always_gives_a_pair(ready, loaded, class_name, expected):
+def test_find_namespace_and_assembly_always_gives_a_pair(ready, loads, class_name, expected):
     result = core.findNameSpaceAndAssembly(class_name)
     assert type(result) is tuple and result == expected
-    assert loaded == ["Brennic.SDK.dll"]
+    assert loads == ["Brennic.SDK.dll"]
     assert host.calls(FIND) == [(ready.extensions, class_name)]
 
 
@@ -106,7 +97,6 @@ def test_find_host_error_reaches_caller(ready):
     ids=["inspectClass", "findNameSpaceAndAssembly"],
 )
 def test_before_setup_raises_guard_error(call):
-    with pytest.raises(OSError) as raised:
+    with refused_by_guard():
         call()
-    assert raised.value.args == (GUARD_MESSAGE,)
     assert host.names() == []

@@ -4,7 +4,7 @@ on its current model, without the controller saving or reloading it."""
 import pytest
 import System
 
-from conftest import GUARD_MESSAGE, core, host
+from support import core, host, refused_by_guard
 
 
 @pytest.fixture
@@ -26,9 +26,8 @@ def layer_names(model):
     lambda: core.executeCommand(object()),
 ])
 def test_before_setup_raises_guard_error(call):
-    with pytest.raises(OSError) as error:
+    with refused_by_guard():
         call()
-    assert error.value.args == (GUARD_MESSAGE,)
     assert host.journal == []
 
 

@@ -9,22 +9,12 @@ import types
 
 import pytest
 
-from conftest import GUARD_MESSAGE, core, host
-from solving_support import IGNORE_SET_DAEMON, Recorder, fre_file, host_model, model_file
+from solving_support import IGNORE_SET_DAEMON, EarlierSolution, Recorder, fre_file, host_model, model_file
+from support import core, host, refused_by_guard
 
 pytestmark = IGNORE_SET_DAEMON
 
 SOLVER_NAME_MESSAGE = "Invalid solver name. use 'Dodiz' or 'Norvex'.\n"
-
-
-class Unused:
-    """A solution left by an earlier run: records whether it was disposed."""
-
-    def __init__(self):
-        self.disposed = False
-
-    def Dispose(self):
-        self.disposed = True
 
 
 @pytest.fixture
@@ -38,15 +28,6 @@ def models(ready, tmp_path):
     host.clear_journal()
     return types.SimpleNamespace(pipe=pipe, pipe_path=pipe_path, beam=host_model(beam_path), beam_path=beam_path,
                                  directory=directory)
-
-
-@pytest.fixture
-def loads(monkeypatch):
-    """load_dll wrapped so that the names asked for are recorded."""
-    real = core.load_dll
-    recorder = Recorder(effect=real)
-    monkeypatch.setattr(core, "load_dll", recorder)
-    return recorder
 
 
 def piping(models, solvername):
@@ -72,10 +53,9 @@ def structure(models):
 def test_guard(models, flags, call):
     for name, value in flags.items():
         setattr(core, name, value)
-    core._Solution_ = earlier = Unused()
-    with pytest.raises(OSError) as raised:
+    core._Solution_ = earlier = EarlierSolution()
+    with refused_by_guard():
         piping(models, "Norvex") if call == "piping" else structure(models)
-    assert raised.value.args == (GUARD_MESSAGE,)
     assert core._Solution_ is earlier
 
 
@@ -91,11 +71,11 @@ def test_guard_of_the_other_kind_does_not_matter(models):
     ("solveStructureModel", (None, "beam.tarnel", ".")),
 ])
 def test_missing_model_is_refused_before_anything_is_loaded(ready, loads, function, args):
-    core._Solution_ = earlier = Unused()
+    core._Solution_ = earlier = EarlierSolution()
     with pytest.raises(OSError) as raised:
         getattr(core, function)(*args)
     assert raised.value.args == ("Invalid tarnel.",)
-    assert loads.calls == []
+    assert loads == []
     assert core._Solution_ is earlier
 
 
@@ -104,14 +84,14 @@ def test_missing_model_is_refused_before_anything_is_loaded(ready, loads, functi
     ("structure_with_pipe", "The tarnel is not a structure model."),
 ])
 def test_model_of_the_other_kind(models, loads, call, message):
-    core._Solution_ = earlier = Unused()
+    core._Solution_ = earlier = EarlierSolution()
     with pytest.raises(OSError) as raised:
         if call == "piping_with_beam":
             core.solvePipingModel(models.beam, models.beam_path, "Dodiz", models.directory)
         else:
             core.solveStructureModel(models.pipe, models.pipe_path, models.directory)
     assert raised.value.args == (message,)
-    assert loads.calls == [("Brennic.Olvaris.Core.dll",)]
+    assert loads == ["Brennic.Olvaris.Core.dll"]
     assert core._Solution_ is earlier
 
 
@@ -127,12 +107,12 @@ def test_model_of_neither_kind(models, tmp_path):
 
 @pytest.mark.parametrize("solvername", ["dodiz", "NORVEX", " Norvex", "Norvex ", "", None])
 def test_unknown_solver_name(models, loads, capsys, solvername):
-    core._Solution_ = earlier = Unused()
+    core._Solution_ = earlier = EarlierSolution()
     assert piping(models, solvername) is None
     assert capsys.readouterr().out == SOLVER_NAME_MESSAGE
     assert core._Solution_ is None
     assert not earlier.disposed
-    assert loads.calls == [("Brennic.Olvaris.Core.dll",)]
+    assert loads == ["Brennic.Olvaris.Core.dll"]
 
 
 @pytest.mark.parametrize("call, missing", [
@@ -144,14 +124,14 @@ def test_solver_without_path_returns_none_silently(models, loads, monkeypatch, c
     setattr(core, missing, None)
     thread_factory = Recorder()
     monkeypatch.setattr(core, "threading", types.SimpleNamespace(Thread=thread_factory))
-    core._Solution_ = Unused()
+    core._Solution_ = EarlierSolution()
 
     result = structure(models) if call == "structure" else piping(models, call.split()[1])
 
     assert result is None
     assert core._Solution_ is None
     assert capsys.readouterr().out == ""
-    assert loads.calls == [("Brennic.Olvaris.Core.dll",)]
+    assert loads == ["Brennic.Olvaris.Core.dll"]
     assert thread_factory.calls == []
 
 
@@ -163,7 +143,7 @@ def test_solver_without_path_returns_none_silently(models, loads, monkeypatch, c
 def test_solver_assemblies_and_run(models, loads, capsys, call, assemblies, worker):
     result = structure(models) if call == "structure" else piping(models, call.split()[1])
 
-    assert [args[0] for args in loads.calls] == ["Brennic.Olvaris.Core.dll"] + assemblies
+    assert loads == ["Brennic.Olvaris.Core.dll"] + assemblies
     assert result is core._Solution_
     assert result.SolverName == worker
     assert host.calls(worker + "Solver")
@@ -233,7 +213,7 @@ def test_worker_runs_on_a_daemon_thread_joined_at_once(models, monkeypatch, call
 def test_worker_error_is_reported_by_the_thread_hook_and_not_raised(models, monkeypatch):
     reported = []
     monkeypatch.setattr(threading, "excepthook", reported.append)
-    core._Solution_ = Unused()
+    core._Solution_ = EarlierSolution()
 
     result = core.solvePipingModel(models.pipe, models.pipe_path, "Norvex", os.path.join(models.directory, "gone"))
 
@@ -252,8 +232,9 @@ import brennic_sim
 host = brennic_sim.start()
 import System
 from brennic_computer import brennic_core as core
+from brennic_computer.testing import point_at
 site = host.install(sys.argv[1])
-core._settingsPath_, core._dataSourcesPath_ = site.settings_path, site.data_sources_path
+point_at(site)
 core.setup_brennic_computer(site.directory, core.BrennicModule.Olvaris)
 host.write_tarnel_file(sys.argv[2], kind="Kestrand", nodes=(1, 2))
 host.fail("DodizSolver.Run", System.InvalidOperationException("solver crashed"))
@@ -281,7 +262,7 @@ def test_failed_run_returns_none(models):
 
 
 def test_previous_solution_dropped_without_disposal(models):
-    core._Solution_ = earlier = Unused()
+    core._Solution_ = earlier = EarlierSolution()
     result = piping(models, "Norvex")
     assert result.SolverName == "Norvex"
     assert not earlier.disposed

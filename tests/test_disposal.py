@@ -4,8 +4,8 @@ import os
 
 import pytest
 
-from conftest import core, host
 from solving_support import IGNORE_SET_DAEMON, touch
+from support import FailingShutil, core, host
 
 pytestmark = IGNORE_SET_DAEMON
 
@@ -69,16 +69,6 @@ def test_nothing_to_delete(tmp_path, capsys, kind):
     assert capsys.readouterr().out == ""
 
 
-class FailingShutil:
-    def __init__(self, error):
-        self.error = error
-        self.removed = []
-
-    def rmtree(self, path):
-        self.removed.append(path)
-        raise self.error
-
-
 def test_deletion_failure_is_printed_and_swallowed(sandbox, monkeypatch, capsys):
     error = PermissionError(13, "The file is used by another process", "loads.thf")
     shutil = FailingShutil(error)
@@ -88,7 +78,7 @@ def test_deletion_failure_is_printed_and_swallowed(sandbox, monkeypatch, capsys)
 
     assert core.disposeSolution() is None
 
-    assert shutil.removed == [sandbox]
+    assert shutil.paths == [sandbox]
     assert solution.disposals == 1 and core._Solution_ is None
     assert capsys.readouterr().out == "Impossible to delete temp directory : " + str(error) + "\n"
 

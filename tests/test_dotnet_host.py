@@ -7,7 +7,7 @@ import shutil
 import pytest
 import System
 
-from conftest import core, host
+from support import core, host
 
 pytestmark = pytest.mark.dotnet_only("the .NET host's build and configuration")
 

@@ -3,7 +3,7 @@ import re
 
 import pytest
 
-from conftest import core
+from support import FailingShutil, core
 
 UUID_NAME = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
 
@@ -105,11 +105,7 @@ def test_copy_directory_to_temp_failure_gives_empty_string(tmp_path, monkeypatch
 def test_copy_directory_to_temp_does_not_catch_interrupts(tmp_path, monkeypatch):
     import shutil
 
-    class Interrupting:
-        def copytree(self, *args, **kwargs):
-            raise KeyboardInterrupt
-
-    monkeypatch.setattr(core, "shutil", Interrupting())
+    monkeypatch.setattr(core, "shutil", FailingShutil(KeyboardInterrupt, "copytree"))
     with pytest.raises(KeyboardInterrupt):
         core.copyDirectoryToTemp(str(tmp_path))
     assert shutil  # the real module stays untouched

@@ -8,7 +8,7 @@ import pytest
 
 import System
 
-from conftest import GUARD_MESSAGE, core, host
+from support import core, host, refused_by_guard
 
 DEFAULT_ARGUMENTS = (None, 20, 1, False, False, True, False, True, False, None, None)
 SETTING_READS = [
@@ -30,22 +30,14 @@ def model(ready, capsys):
     return made
 
 
-@pytest.fixture
-def work(tmp_path):
-    directory = tmp_path / "work"
-    directory.mkdir()
-    return directory
-
-
 def written_arguments():
     (call,) = host.calls("Model.WriteFreFile")
     return call
 
 
 def test_before_setup_raises_guard_error(tmp_path):
-    with pytest.raises(OSError) as error:
+    with refused_by_guard():
         core.writeFreFile(object(), str(tmp_path / "pipe.tarnel"))
-    assert error.value.args == (GUARD_MESSAGE,)
     assert host.journal == []
 
 

@@ -12,8 +12,8 @@ import threading
 import pytest
 import System
 
-from conftest import ON_DOTNET, core, host
 from solving_support import IGNORE_SET_DAEMON, held_worker, pipe_file, solvers_loaded  # noqa: F401
+from support import ON_DOTNET, core, host
 
 pytestmark = IGNORE_SET_DAEMON
 HELD_IN_RUN = pytest.mark.sim_only("the worker is held inside the simulated solver's Run")
@@ -104,10 +104,11 @@ warnings.simplefilter("ignore")
 import brennic_sim
 host = brennic_sim.start()
 from brennic_computer import brennic_core as core
+from brennic_computer.testing import point_at
 site, temp, model, mode = sys.argv[1:]
 tempfile.tempdir = temp
 site = host.install(site)
-core._settingsPath_, core._dataSourcesPath_ = site.settings_path, site.data_sources_path
+point_at(site)
 core.setup_brennic_computer(site.directory, core.BrennicModule.Olvaris)
 host.write_tarnel_file(model, kind="Olvaris", nodes=(1, 2, 3))
 host.delay("NorvexSolver.Run", 1.0 if mode == "wait" else 600, times=1)

@@ -6,8 +6,8 @@ import itertools
 
 import pytest
 
-from conftest import core
 from leakcheck import IS_PYPY, assert_no_leak
+from support import core
 
 numbers = itertools.count()
 kept = []

@@ -5,28 +5,13 @@ import os
 
 import pytest
 
-import brennic_sim
-from conftest import core, host
 from leakcheck import SIM_ONLY, assert_no_leak
+from support import core, host
 
-pytestmark = SIM_ONLY
-
-
-@pytest.fixture(autouse=True)
-def quiet_host():
-    host.recording = False
-    yield
-    host.recording = True
+pytestmark = [SIM_ONLY, pytest.mark.usefixtures("quiet_host")]
 
 
-@pytest.fixture
-def work(ready, tmp_path):
-    directory = tmp_path / "work"
-    directory.mkdir()
-    return directory
-
-
-def test_model_files(work):
+def test_model_files(ready, work):
     model = core.createPipingTarnel()
     path = str(work / "pipe.tarnel")
     damaged = str(work / "damaged.tarnel")
@@ -44,7 +29,7 @@ def test_model_files(work):
     assert_no_leak(lambda: core.getTarnel(missing), missing)
 
 
-def test_model_creation(work):
+def test_model_creation(ready, work):
     from Brennic.SDK import BrennicModule
     kind = BrennicModule.Kestrand
     assert_no_leak(core.createPipingTarnel)
@@ -54,7 +39,7 @@ def test_model_creation(work):
     assert_no_leak(lambda: core.createTarnel(wrong), wrong)
 
 
-def test_fre_writer(work):
+def test_fre_writer(ready, work):
     model = core.createPipingTarnel()
     path = str(work / "pipe.tarnel")
     assert_no_leak(lambda: core.writeFreFile(model, path), model, path)
@@ -69,7 +54,7 @@ def test_fre_writer(work):
     assert_no_leak(lambda: core.writeFreFile(model, path), model, path)
 
 
-def test_custom_commands(work):
+def test_custom_commands(ready, work):
     path = str(work / "pipe.tarnel")
     host.write_tarnel_file(path)
     model = core.loadTarnel(path)

@@ -6,23 +6,10 @@ import os
 import pytest
 
 from brennic_sim import dotnet
-from conftest import core, host
 from leakcheck import SIM_ONLY, assert_no_leak
+from support import FailingShutil, core, host
 
-pytestmark = SIM_ONLY
-
-
-@pytest.fixture(autouse=True)
-def quiet_host():
-    host.recording = False
-    yield
-    host.recording = True
-
-
-class FailingShutil:
-    @staticmethod
-    def rmtree(path):
-        raise PermissionError("in use")
+pytestmark = [SIM_ONLY, pytest.mark.usefixtures("quiet_host")]
 
 
 def attempt(call, cleanup):
@@ -48,7 +35,7 @@ def test_folders(ready, tmp_path, monkeypatch, remove):
     os.chdir(directory)
     assert_no_leak(lambda: (remove(relative), os.makedirs(folder)), relative)
     root = os.path.abspath(os.sep)
-    monkeypatch.setattr(core, "shutil", FailingShutil)
+    monkeypatch.setattr(core, "shutil", FailingShutil(lambda: PermissionError("in use"), record=False))
     assert_no_leak(lambda: remove(root), root)
     assert_no_leak(lambda: remove(folder), folder)
 

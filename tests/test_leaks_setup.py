@@ -5,22 +5,15 @@ import os
 
 import pytest
 
-from conftest import core, host
 from leakcheck import SIM_ONLY, assert_no_leak
+from support import core
 
-pytestmark = SIM_ONLY
+pytestmark = [SIM_ONLY, pytest.mark.usefixtures("quiet_host")]
 
 SETTINGS = {"Families": [
     {"Name": "DODIZ", "SubFamilies": [{"Name": "PATH", "Settings": [{"Name": "WINDOWS SOLVER PATH", "Value": "d"}]}]},
     {"Name": "NORVEX", "SubFamilies": [{"Name": "PATH", "Settings": [{"Name": "SOLVER PATH", "Value": ""}]}]},
 ]}
-
-
-@pytest.fixture(autouse=True)
-def quiet_host():
-    host.recording = False
-    yield
-    host.recording = True
 
 
 def test_setup_and_loading(ready, capsys):

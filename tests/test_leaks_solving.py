@@ -6,20 +6,17 @@ import threading
 
 import pytest
 
-from conftest import core, host
 from leakcheck import SIM_ONLY, assert_no_leak
 from solving_support import IGNORE_SET_DAEMON, fre_file, host_model, model_file, solvers_loaded, touch  # noqa: F401
+from support import FailingShutil, core, host
 
 pytestmark = [IGNORE_SET_DAEMON, SIM_ONLY]
 
 
 @pytest.fixture
-def quiet(monkeypatch):
+def quiet(quiet_host, monkeypatch):
     """No journal growth, and worker errors dropped instead of collected by the test runner."""
-    host.recording = False
     monkeypatch.setattr(threading, "excepthook", lambda report: None)
-    yield
-    host.recording = True
 
 
 @pytest.fixture
@@ -131,12 +128,7 @@ def test_disposal_paths(quiet, system_temp, monkeypatch, capsys):
     assert not os.path.exists(sandbox)
     assert_no_leak(core.disposeSolution)
 
-    class FailingShutil:
-        @staticmethod
-        def rmtree(path):
-            raise OSError("locked")
-
     os.makedirs(sandbox)
-    monkeypatch.setattr(core, "shutil", FailingShutil)
+    monkeypatch.setattr(core, "shutil", FailingShutil(lambda: OSError("locked"), record=False))
     assert_no_leak(core.disposeSolution, sandbox)
     capsys.readouterr()

@@ -2,7 +2,7 @@ import os
 
 import pytest
 
-from conftest import GUARD_MESSAGE, core, host, install
+from support import core, host, install, refused_by_guard
 
 
 @pytest.fixture
@@ -150,9 +150,8 @@ def test_non_string_name_is_formatted(dirs, recorders, capsys):
 
 
 def test_guard_and_bridge_rules(installation, capsys):
-    with pytest.raises(OSError) as error:
+    with refused_by_guard():
         core.load_dll("x")
-    assert error.value.args == (GUARD_MESSAGE,)
     core._validSetup_ = True
     core._exePath_ = installation.directory
     core._dllPath_ = installation.extensions

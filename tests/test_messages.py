@@ -7,7 +7,7 @@ import pytest
 
 import brennic_computer
 from brennic_computer import messages
-from conftest import core
+from support import core
 
 
 @pytest.fixture

@@ -6,7 +6,7 @@ import os
 import pytest
 import System
 
-from conftest import GUARD_MESSAGE, core, host
+from support import core, host, refused_by_guard
 
 CREATORS = [("createPipingTarnel", "Olvaris", "PipingCode"), ("createStructureTarnel", "Kestrand", "StructureCode")]
 
@@ -22,9 +22,8 @@ def host_kinds():
     lambda: core.createTarnel(core.BrennicModule.Olvaris),
 ])
 def test_before_setup_raises_guard_error(call):
-    with pytest.raises(OSError) as error:
+    with refused_by_guard():
         call()
-    assert error.value.args == (GUARD_MESSAGE,)
     assert host.journal == []
 
 

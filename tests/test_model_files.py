@@ -5,14 +5,7 @@ import os
 import pytest
 import System
 
-from conftest import GUARD_MESSAGE, core, host
-
-
-@pytest.fixture
-def work(tmp_path):
-    directory = tmp_path / "work"
-    directory.mkdir()
-    return directory
+from support import core, host, refused_by_guard
 
 
 @pytest.mark.parametrize("call", [
@@ -21,9 +14,8 @@ def work(tmp_path):
     lambda: core.getTarnel("missing"),
 ])
 def test_before_setup_raises_guard_error(call):
-    with pytest.raises(OSError) as error:
+    with refused_by_guard():
         call()
-    assert error.value.args == (GUARD_MESSAGE,)
     assert host.journal == []
 
 

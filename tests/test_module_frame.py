@@ -8,7 +8,7 @@ import textwrap
 import pytest
 
 import brennic_computer as cc
-from conftest import GUARD_MESSAGE, core, initial_globals
+from support import GUARD_MESSAGE, core, initial_globals, refused_by_guard
 
 pytestmark = pytest.mark.sim_only("the module's start-up is checked in fresh interpreters with the simulated bridge")
 
@@ -164,20 +164,15 @@ def test_keywords_in_any_mix(tmp_path):
 
 @pytest.mark.parametrize("name", PLAIN_GUARDED + OLVARIS_GUARDED + KESTRAND_GUARDED)
 def test_guard_before_setup(name):
-    with pytest.raises(OSError) as error:
+    with refused_by_guard() as error:
         call_with_untouchables(name)
     assert type(error.value) is OSError
-    assert error.value.args == (GUARD_MESSAGE,)
 
 
 @pytest.mark.parametrize("name", ["createTarnel", "addStudy"])
-def test_unguarded_functions_refused_by_their_first_load(name, monkeypatch):
-    loads = []
-    real_load = core.load_dll
-    monkeypatch.setattr(core, "load_dll", lambda n: (loads.append(n), real_load(n)))
-    with pytest.raises(OSError) as error:
+def test_unguarded_functions_refused_by_their_first_load(name, loads):
+    with refused_by_guard():
         getattr(core, name)(*[str(i) for i in PARAMETERS[name]])
-    assert error.value.args == (GUARD_MESSAGE,)
     assert len(loads) == 1
 
 
@@ -204,9 +199,8 @@ def test_module_flags(flag, refused, passing, monkeypatch):
 
     monkeypatch.setattr(core, "load_dll", stop)
     for name in refused:
-        with pytest.raises(OSError) as error:
+        with refused_by_guard():
             call_with_untouchables(name)
-        assert error.value.args == (GUARD_MESSAGE,)
     for name in passing:
         try:
             getattr(core, name)(*[None] * len(PARAMETERS[name]))
@@ -303,7 +297,9 @@ def test_reload_and_reimport_keep_state(tmp_path):
         import brennic_sim
         brennic_sim.activate()
         import brennic_computer.brennic_core as m
+        from brennic_computer.testing import point_at
         site = brennic_sim.install(r"%s")
+        point_at(site)
         assert m.setup_brennic_computer(site.directory, m.BrennicModule.Kestrand) is True
         app = m._Application_
         again = importlib.reload(m)

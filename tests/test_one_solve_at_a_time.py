@@ -7,9 +7,9 @@ import threading
 
 import pytest
 
-from conftest import core, host
 from solving_support import (  # noqa: F401
     IGNORE_SET_DAEMON, held_worker, host_model, model_file, pipe_file, solvers_loaded)
+from support import core, host
 
 pytestmark = IGNORE_SET_DAEMON
 

@@ -2,7 +2,7 @@ import os
 
 import pytest
 
-from conftest import GUARD_MESSAGE, core
+from support import GUARD_MESSAGE, FailingShutil, core, refused_by_guard
 
 REMOVERS = ["removeProjectFolder", "removeProject"]
 
@@ -54,9 +54,8 @@ def test_before_setup_nothing_is_touched(tmp_path, validSetup):
                  lambda: core.removeProjectFolder(str(folder)),
                  lambda: core.removeProject(str(folder))):
         folder.mkdir(exist_ok=True)
-        with pytest.raises(OSError) as raised:
+        with refused_by_guard():
             call()
-        assert raised.value.args == (GUARD_MESSAGE,)
         assert folder.is_dir()
     assert not (tmp_path / "new").exists()
 
@@ -118,23 +117,13 @@ def test_remove_on_missing_path_or_file_changes_nothing(valid, tmp_path, remover
     assert path.exists() == (kind == "file")
 
 
-class FailingShutil:
-    def __init__(self, error):
-        self.error = error
-        self.removed = []
-
-    def rmtree(self, path):
-        self.removed.append(path)
-        raise self.error
-
-
 @pytest.mark.parametrize("remover", REMOVERS)
 def test_remove_swallows_a_failed_deletion_after_moving_to_parent(valid, tree, monkeypatch, capsys, remover):
     _, target = tree
     fake = FailingShutil(PermissionError("file in use"))
     monkeypatch.setattr(core, "shutil", fake)
     assert getattr(core, remover)(str(target)) is None
-    assert fake.removed == [str(target)]
+    assert fake.paths == [str(target)]
     assert same_dir(os.getcwd(), target.parent)
     assert target.is_dir()
     assert capsys.readouterr() == ("", "")
@@ -155,6 +144,6 @@ def test_remove_never_deletes_a_filesystem_root(valid, monkeypatch, remover):
     start = os.getcwd()
     root = os.path.abspath(os.sep)
     assert getattr(core, remover)(root) is None
-    assert fake.removed == []
+    assert fake.paths == []
     assert os.getcwd() == start
 

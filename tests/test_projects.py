@@ -4,7 +4,7 @@ import pytest
 
 import System
 
-from conftest import GUARD_MESSAGE, application_names, core, host, host_kinds, project_studies
+from support import application_names, core, host, host_kinds, project_studies, refused_by_guard
 
 WRAPPERS = [("addPipingProject", "Olvaris"), ("addStructureProject", "Kestrand")]
 
@@ -99,30 +99,26 @@ def test_guard_variants(ready, flags, piping_passes, structure_passes):
         if passes:
             assert getattr(core, wrapper)(ready.projects_directory, wrapper, "S1", 1920, 1080)
         else:
-            with pytest.raises(OSError) as raised:
+            with refused_by_guard():
                 getattr(core, wrapper)(ready.projects_directory, wrapper, "S1", 1920, 1080)
-            assert raised.value.args == (GUARD_MESSAGE,)
             assert host.names() == []
             assert not os.path.exists(os.path.join(ready.projects_directory, wrapper))
 
 
 @pytest.mark.parametrize("wrapper, kind", WRAPPERS)
-def test_wrappers_go_through_module_globals(ready, monkeypatch, wrapper, kind):
-    loaded, received = [], []
-    real_load = core.load_dll
-    monkeypatch.setattr(core, "load_dll", lambda name: (loaded.append(name), real_load(name))[1])
+def test_wrappers_go_through_module_globals(ready, monkeypatch, loads, wrapper, kind):
+    received = []
     monkeypatch.setattr(core, "addProject", lambda *args: received.append(args) or "made")
 
     assert getattr(core, wrapper)("dir", "Plant", "S1", 1920, 1080) == "made"
-    assert loaded == ["Brennic.SDK.dll"]
+    assert loads == ["Brennic.SDK.dll"]
     assert received == [("dir", "Plant", "S1", 1920, 1080, getattr(host_kinds(), kind))]
     assert received[0][5] is not getattr(core.BrennicModule, kind)
 
 
 def test_add_project_before_setup_leaves_the_directory(tmp_path):
-    with pytest.raises(OSError) as raised:
+    with refused_by_guard():
         core.addProject(str(tmp_path), "Plant", "S1", 1920, 1080, host_kinds().Olvaris)
-    assert raised.value.args == (GUARD_MESSAGE,)
     assert os.listdir(tmp_path / "Plant") == []
     assert host.names() == []
 

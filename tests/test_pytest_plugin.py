@@ -111,10 +111,12 @@ import brennic_sim
 brennic_sim.activate()
 
 import brennic_computer as cc
+from brennic_computer.testing import point_at
 
 
 def test_set_up_without_fixtures(tmp_path):
     site = brennic_sim.install(str(tmp_path / "site"))
+    point_at(site)
     assert cc.setup_brennic_computer(site.directory, cc.BrennicModule.All) is True
 
 

@@ -9,7 +9,7 @@ import shutil
 
 import pytest
 
-from conftest import core
+from support import core
 
 REMOVERS = ["removeProjectFolder", "removeProject"]
 

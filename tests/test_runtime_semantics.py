@@ -13,7 +13,7 @@ import types
 
 import pytest
 
-from conftest import core
+from support import FailingShutil, core
 
 
 def described(error):
@@ -258,11 +258,7 @@ def test_settings_file_block(installation, monkeypatch, case):
 
 def test_report_of_a_failed_deletion_runs_while_that_error_is_handled(tmp_path, monkeypatch):
     removal_error = PermissionError("in use")
-
-    def rmtree(path):
-        raise removal_error
-
-    monkeypatch.setattr(core, "shutil", types.SimpleNamespace(rmtree=rmtree))
+    monkeypatch.setattr(core, "shutil", FailingShutil(removal_error))
     core._tempDirectory_ = str(tmp_path)
     handled = []
     core.print = lambda *args: handled.append(sys.exc_info()[1])  # the fixtures remove it afterwards

@@ -1,6 +1,6 @@
 import pytest
 
-from conftest import core
+from support import core
 
 
 def family(name, *subfamilies):

@@ -5,11 +5,20 @@ import pytest
 import System
 
 import brennic_sim
-from conftest import GUARD_MESSAGE, application_names, core, host, install
+from brennic_computer.testing import point_at
+from support import DATA_SOURCES_PATH, SETTINGS_PATH, application_names, core, host, install, refused_by_guard
 
 
 def setup(installation, member=None):
     return core.setup_brennic_computer(installation.directory, member or core.BrennicModule.Olvaris)
+
+
+def test_an_installation_is_set_up_once_the_module_points_at_its_settings(tmp_path):
+    site = host.install(str(tmp_path / "site"))
+    assert (core._settingsPath_, core._dataSourcesPath_) == (SETTINGS_PATH, DATA_SOURCES_PATH)
+    point_at(site)
+    assert (core._settingsPath_, core._dataSourcesPath_) == (site.settings_path, site.data_sources_path)
+    assert setup(site) is True
 
 
 def test_first_setup(installation, capsys):
@@ -119,9 +128,8 @@ def test_no_extensions_folder(tmp_path, capsys):
     assert core._Dodiz_ == site.dodiz_path
     assert core._validSetup_ is False and core._Application_ is None
     assert capsys.readouterr().out == ""
-    with pytest.raises(OSError) as error:
+    with refused_by_guard():
         core.getTarnel(site.directory)
-    assert error.value.args == (GUARD_MESSAGE,)
 
 
 def test_a_file_as_installation_directory(installation):

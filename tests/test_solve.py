@@ -7,23 +7,13 @@ import types
 
 import pytest
 
-from conftest import GUARD_MESSAGE, core, host
 from solving_support import (  # noqa: F401
-    IGNORE_SET_DAEMON, Recorder, fre_file, host_model, model_file, solvers_loaded, touch)
+    IGNORE_SET_DAEMON, EarlierSolution, Recorder, fre_file, host_model, model_file, solvers_loaded, touch)
+from support import FailingShutil, core, host, refused_by_guard
 
 pytestmark = IGNORE_SET_DAEMON
 
 UUID_NAME = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
-
-
-class Earlier:
-    """A solution left by an earlier solve."""
-
-    def __init__(self):
-        self.disposed = False
-
-    def Dispose(self):
-        self.disposed = True
 
 
 def files(directory):
@@ -45,7 +35,7 @@ def pipe(model_dir):
 @pytest.fixture
 def dispatch(monkeypatch):
     """Both dispatch functions replaced; each leaves its own marker in _Solution_."""
-    markers = types.SimpleNamespace(piping=Earlier(), structure=Earlier())
+    markers = types.SimpleNamespace(piping=EarlierSolution(), structure=EarlierSolution())
 
     def leave(marker):
         def effect(*args):
@@ -63,15 +53,14 @@ def dispatch(monkeypatch):
 # --- checks before anything is done ---------------------------------------------------------------
 
 def test_guard(tmp_path):
-    core._Solution_ = earlier = Earlier()
-    with pytest.raises(OSError) as raised:
+    core._Solution_ = earlier = EarlierSolution()
+    with refused_by_guard():
         core.solve(str(tmp_path), "Norvex", True)
-    assert raised.value.args == (GUARD_MESSAGE,)
     assert not earlier.disposed
 
 
 def test_missing_file_keeps_the_previous_result(model_dir, system_temp, capsys):
-    core._Solution_ = earlier = Earlier()
+    core._Solution_ = earlier = EarlierSolution()
     core._tempDirectory_ = previous = os.path.join(system_temp, "previous")
     os.makedirs(previous)
 
@@ -223,7 +212,7 @@ def test_model_of_neither_kind(model_dir, capsys, dispatch):
 
 
 def test_model_that_cannot_be_loaded(pipe, monkeypatch, capsys, dispatch):
-    core._Solution_ = earlier = Earlier()
+    core._Solution_ = earlier = EarlierSolution()
     loader = Recorder(result=None)
     monkeypatch.setattr(core, "loadTarnel", loader)
 
@@ -266,7 +255,7 @@ def break_sandbox(monkeypatch, tmp_path):
 
 
 def break_copy(monkeypatch, tmp_path):
-    monkeypatch.setattr(core, "shutil", types.SimpleNamespace(copy=failing(OSError("copy")), rmtree=None))
+    monkeypatch.setattr(core, "shutil", FailingShutil(OSError("copy"), "copy"))
 
 
 def break_core_assembly(monkeypatch, tmp_path):
@@ -287,7 +276,7 @@ def break_dispatch(monkeypatch, tmp_path):
     (break_dispatch, OSError),
 ])
 def test_errors_reach_the_caller_after_disposal(pipe, tmp_path, monkeypatch, breaker, error):
-    core._Solution_ = earlier = Earlier()
+    core._Solution_ = earlier = EarlierSolution()
     breaker(monkeypatch, tmp_path)
     with pytest.raises(error):
         core.solve(pipe, "Norvex", True)

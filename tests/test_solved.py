@@ -10,8 +10,8 @@ import System
 import brennic_computer
 from brennic_computer import NoSolution, solved
 from brennic_computer.worker_errors import captured_worker_errors
-from conftest import GUARD_MESSAGE, core, host
 from solving_support import IGNORE_SET_DAEMON, model_file, solvers_loaded  # noqa: F401
+from support import GUARD_MESSAGE, FailingShutil, core, host
 
 pytestmark = IGNORE_SET_DAEMON
 
@@ -88,7 +88,7 @@ def test_errors_of_solve_pass_unchanged(tmp_path):
 
 def test_lines_of_a_solution_are_passed_on(pipe, capsys, tmp_path, monkeypatch):
     core._tempDirectory_ = str(tmp_path)      # a directory disposal cannot delete
-    monkeypatch.setattr(core.shutil, "rmtree", lambda path: (_ for _ in ()).throw(PermissionError("in use")))
+    monkeypatch.setattr(core, "shutil", FailingShutil(PermissionError("in use")))
     with solved(pipe, "Norvex"):
         assert capsys.readouterr().out == "Impossible to delete temp directory : in use\n"
 

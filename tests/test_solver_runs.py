@@ -9,8 +9,8 @@ import types
 import pytest
 import System
 
-from conftest import core, host
 from solving_support import Recorder, fre_file, host_model, model_file, solvers_loaded, touch  # noqa: F401
+from support import core, host
 
 WORKERS = {"Norvex": "_NorvexSolve", "Dodiz": "_DodizSolve"}
 

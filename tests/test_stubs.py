@@ -19,7 +19,7 @@ import pytest
 
 import brennic_computer
 import brennic_sim
-from conftest import core
+from support import core
 
 pytestmark = pytest.mark.sim_only("host-independent: checked in the simulated host's run")
 

@@ -4,7 +4,7 @@ import pytest
 
 import System
 
-from conftest import GUARD_MESSAGE, application_names, core, host, host_kinds, project_studies
+from support import application_names, core, host, host_kinds, project_studies, refused_by_guard
 
 OPENING = ["ProjectViewModel", "ProjectViewModel.LoadFromFile", "ProjectViewModel.GetStudy"]
 
@@ -22,15 +22,6 @@ def project(ready):
 
 def studies(path, file_name="Plant.project"):
     return project_studies(path, file_name)
-
-
-@pytest.fixture
-def loaded(monkeypatch):
-    """The names passed to the module's load_dll, which still loads them."""
-    names = []
-    real_load = core.load_dll
-    monkeypatch.setattr(core, "load_dll", lambda name: (names.append(name), real_load(name))[1])
-    return names
 
 
 class LikeNone:
@@ -125,27 +116,25 @@ def test_trailing_separator_looks_for_a_dot_project_file(project):
 )
 def test_guard_variants(project, flag, refused, allowed):
     setattr(core, flag, False)
-    with pytest.raises(OSError) as raised:
+    with refused_by_guard():
         getattr(core, refused)(project, "S2", 1920, 1080)
-    assert raised.value.args == (GUARD_MESSAGE,)
     assert host.names() == []
     assert getattr(core, allowed)(project, "S2", 1920, 1080).Name == "S2"
 
 
 @pytest.mark.parametrize("wrapper, kind", [("addPipingStudy", "Olvaris"), ("addStructureStudy", "Kestrand")])
-def test_wrappers_go_through_module_globals(ready, monkeypatch, loaded, wrapper, kind):
+def test_wrappers_go_through_module_globals(ready, monkeypatch, loads, wrapper, kind):
     received = []
     monkeypatch.setattr(core, "addStudy", lambda *args: received.append(args) or "study")
 
     assert getattr(core, wrapper)("dir", "S2", 1920, 1080) == "study"
-    assert loaded == ["Brennic.SDK.dll"]
+    assert loads == ["Brennic.SDK.dll"]
     assert received == [("dir", "S2", 1920, 1080, getattr(host_kinds(), kind))]
 
 
 def test_add_study_before_setup(tmp_path):
-    with pytest.raises(OSError) as raised:
+    with refused_by_guard():
         core.addStudy(str(tmp_path), "S2", 1920, 1080, host_kinds().Olvaris)
-    assert raised.value.args == (GUARD_MESSAGE,)
     assert host.names() == []
 
 
@@ -241,9 +230,9 @@ def test_duplicate_with_a_refused_name_keeps_the_host_name(project):
     assert studies(project) == {"S1": "Olvaris", "K1": "Kestrand", "S1 - Copy": "Olvaris"}
 
 
-def test_duplicate_loads_helper_before_project_assembly(ready, loaded):
+def test_duplicate_loads_helper_before_project_assembly(ready, loads):
     core.duplicateStudy(ready.projects_directory, "S1", "S2")
-    assert loaded == ["Brennic.Helper.dll", "Brennic.Olvaris.Project.dll"]
+    assert loads == ["Brennic.Helper.dll", "Brennic.Olvaris.Project.dll"]
     assert [os.path.basename(args[0]) for args in host.calls("clr.AddReference")] == [
         "Brennic.Helper.dll", "Brennic.Olvaris.Project.dll"]
 
@@ -256,9 +245,9 @@ def test_duplicate_with_helper_missing_fails_before_the_project_assembly(ready):
     assert host.names() == []
 
 
-def test_remove_loads_the_project_assembly(ready, loaded):
+def test_remove_loads_the_project_assembly(ready, loads):
     assert core.removeStudy(ready.projects_directory, "S1") is None
-    assert loaded == ["Brennic.Olvaris.Project.dll"]
+    assert loads == ["Brennic.Olvaris.Project.dll"]
 
 
 @pytest.mark.parametrize(
@@ -269,7 +258,6 @@ def test_remove_loads_the_project_assembly(ready, loaded):
     ids=["removeStudy", "duplicateStudy", "addPipingStudy", "addStructureStudy"],
 )
 def test_before_setup_raises_guard_error(call):
-    with pytest.raises(OSError) as raised:
+    with refused_by_guard():
         call()
-    assert raised.value.args == (GUARD_MESSAGE,)
     assert host.names() == []

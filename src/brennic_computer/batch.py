@@ -187,15 +187,14 @@ def solve_many(models: Iterable[PathText], *, installation: PathText, module: An
 def simulated_host_initializer(installation: Any) -> Callable[[], None]:
     """A worker initializer that activates the simulated host and points the module's settings paths at
     `installation` (a brennic_sim.Installation laid out beforehand with brennic_sim.install)."""
-    return functools.partial(_use_simulated_host, installation.settings_path, installation.data_sources_path)
+    return functools.partial(_use_simulated_host, installation)
 
 
-def _use_simulated_host(settings_path: str, data_sources_path: str) -> None:
+def _use_simulated_host(installation: Any) -> None:
     import brennic_sim
+    from .testing import point_at
     brennic_sim.activate()  # type: ignore[no-untyped-call,unused-ignore]
-    core = messages.core_module()
-    core._settingsPath_ = settings_path
-    core._dataSourcesPath_ = data_sources_path
+    point_at(installation)
 
 
 def shared_solver_inputs(models: Sequence[str]) -> Dict[int, str]:

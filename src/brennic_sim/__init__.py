@@ -2,11 +2,13 @@
 types and the application's assemblies, recording every call in `host.journal`.
 
 Nothing is installed on import. `activate()` puts the stand-in modules into sys.modules and makes the
-Brennic namespaces importable once their assembly is referenced; `install(root)` lays out an
-installation on disk. `dotnet_host` offers the same application as real .NET assemblies driven through
-pythonnet's `clr`, with `activate_com()` putting the stand-in `pythoncom` alone beside it.
+Brennic namespaces importable once their assembly is referenced (`with activated() as host:` for a
+block); `install(root)` lays out an installation on disk. `dotnet_host` offers the same application as
+real .NET assemblies driven through pythonnet's `clr`, with `activate_com()` putting the stand-in
+`pythoncom` alone beside it. The package uses nothing of the scripting module it stands in for.
 """
 
+import contextlib
 import importlib.util
 import os
 import sys
@@ -17,7 +19,7 @@ from ._host import Call, Host, host
 from .core import read_fre_file, read_tarnel_file, write_tarnel_file
 from .installation import Installation, install
 
-__all__ = ["start", "activate", "activate_com", "deactivate", "is_active", "install", "Installation", "host", "Host", "Call",
+__all__ = ["start", "activate", "activated", "activate_com", "deactivate", "is_active", "install", "Installation", "host", "Host", "Call",
            "write_tarnel_file", "read_tarnel_file", "read_fre_file", "ASSEMBLY_FILES"]
 
 ASSEMBLY_FILES = assemblies.ASSEMBLY_FILES
@@ -46,15 +48,54 @@ def _refuse_to_shadow(name, ours):
                            % (name, found.origin))
 
 
+def _install_stand_ins():
+    """Put the stand-in modules and the namespace finder in place; return what was not there before:
+    (names of the modules added to sys.modules, whether the finder was added)."""
+    stand_ins = _stand_ins()
+    for name in ("clr", "pythoncom", "System"):
+        _refuse_to_shadow(name, stand_ins[name])
+    added = [name for name, module in stand_ins.items() if sys.modules.get(name) is not module]
+    sys.modules.update(stand_ins)
+    return added, assemblies.install_finder()
+
+
+def _remove_stand_ins(names, finder):
+    """Remove the stand-in modules of `names` and, when `finder`, the namespace finder with the Brennic
+    namespace modules it served."""
+    stand_ins = _stand_ins()
+    for name in names:
+        if sys.modules.get(name) is stand_ins[name]:
+            del sys.modules[name]
+    if finder:
+        assemblies.remove_finder()
+        _host.forget_brennic_namespaces()
+
+
 def activate():
     """Install the stand-in modules and the Brennic namespace finder; return the host."""
     with _activation_lock:
-        stand_ins = _stand_ins()
-        for name in ("clr", "pythoncom", "System"):
-            _refuse_to_shadow(name, stand_ins[name])
-        sys.modules.update(stand_ins)
-        assemblies.install_finder()
+        _install_stand_ins()
     return host
+
+
+@contextlib.contextmanager
+def activated():
+    """Activate the simulated host for a `with` block and give it:
+
+        with brennic_sim.activated() as host:
+            import clr
+            ...
+
+    On leaving, the block's activation removes what it installed and nothing else: what was active
+    before stays active (inside an outer activate(), nothing changes). The host's state is kept; call
+    host.reset() for a fresh one. Refuses, like activate(), to shadow a real clr or pythoncom."""
+    with _activation_lock:
+        added, finder = _install_stand_ins()
+    try:
+        yield host
+    finally:
+        with _activation_lock:
+            _remove_stand_ins(added, finder)
 
 
 def start(kind=None):
@@ -86,13 +127,8 @@ def deactivate():
     """Remove what activate() or activate_com() installed, and the Brennic namespace modules. The host's
     state is kept."""
     with _activation_lock:
-        for name, module in _stand_ins().items():
-            if sys.modules.get(name) is module:
-                del sys.modules[name]
+        _remove_stand_ins(list(_stand_ins()), True)
         _host.use(host)
-        assemblies.remove_finder()
-        from ._host import forget_brennic_namespaces
-        forget_brennic_namespaces()
 
 
 def is_active():

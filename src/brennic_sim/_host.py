@@ -7,7 +7,7 @@ import sys
 import threading
 import weakref
 
-from .members import answerable_members, check_member, recorded_members
+from .members import answerable_members, check_member, check_recorded, recorded_members
 
 Call = collections.namedtuple("Call", "name args thread")
 
@@ -122,7 +122,8 @@ class Host(FileFormats):
     # -- journal -----------------------------------------------------------------
     def enter(self, name, *args):
         """Record Call(name, args, thread_ident), wait out the delay configured for `name`, then raise
-        the failure configured for it, if any."""
+        the failure configured for it, if any. A name that is no member of the host is refused."""
+        check_recorded(name)
         with self._lock:
             if self.recording:
                 self.journal.append(Call(name, args, threading.get_ident()))
@@ -212,10 +213,8 @@ class Host(FileFormats):
 
     # -- installations -------------------------------------------------------------
     def install(self, root, **options):
-        """A complete simulated installation (brennic_sim.install); the scripting module's settings
-        paths are left alone unless configure_module=True is given."""
+        """A complete simulated installation (brennic_sim.install)."""
         from .installation import install
-        options.setdefault("configure_module", False)
         return install(root, **options)
 
     # -- reset -------------------------------------------------------------------

@@ -187,8 +187,11 @@ finder = BrennicNamespaceFinder()
 
 
 def install_finder():
-    if finder not in sys.meta_path:
-        sys.meta_path.insert(0, finder)
+    """Put the finder first on sys.meta_path; return whether it was not there yet."""
+    if finder in sys.meta_path:
+        return False
+    sys.meta_path.insert(0, finder)
+    return True
 
 
 def remove_finder():

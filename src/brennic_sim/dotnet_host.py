@@ -8,11 +8,8 @@ failures and delays, setting overrides, COM counters, installations, the file re
 by the static class `Brennic.Simulation.Host` of Brennic.Helper.dll.
 
     from brennic_sim import dotnet_host
-    host = dotnet_host.start()              # before importing brennic_computer
-    import brennic_computer as cc
-    site = host.install("/tmp/site")
-    cc._settingsPath_, cc._dataSourcesPath_ = site.settings_path, site.data_sources_path
-    cc.setup_brennic_computer(site.directory, cc.BrennicModule.All)
+    host = dotnet_host.start()              # before the program that uses the application is imported
+    site = host.install("/tmp/site")       # its settings files: site.settings_path, site.data_sources_path
 
 Mono limit: one or two Python threads calling into .NET at a time work; four at once deadlocked
 (Mono 6.8). The scripting module calls .NET from one worker thread at a time.
@@ -242,6 +239,7 @@ class DotnetHost(FileFormats):
     def enter(self, name, *args):
         """Record a call made on the Python side, then raise the failure configured for it."""
         import System
+        members.check_recorded(name)
         self._net.Enter(name, System.Array[System.Object]([to_net(arg) for arg in args]))
         with self._lock:
             exc = _host.configured_failure(self._failures, name)
@@ -329,10 +327,9 @@ class DotnetHost(FileFormats):
 
     # -- installations ---------------------------------------------------------------------------
     def install(self, root, **options):
-        """A complete installation with the compiled assemblies, registered as the one whose settings
-        the application reads; the scripting module's settings paths are left alone."""
+        """A complete installation with the compiled assemblies (brennic_sim.install), registered as the
+        one whose settings the application reads."""
         from .installation import install
-        options.setdefault("configure_module", False)
         inst = install(root, assemblies_from=self.directory, **options)
         self._net.RegisterInstallation(inst.settings_path, inst.data_sources_path)
         self.installation = inst

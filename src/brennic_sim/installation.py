@@ -111,8 +111,10 @@ def _write_marker_file(path, *lines):
 
 
 def install(root, *, dodiz=True, norvex=True, extensions=True, assemblies=None, in_installation_folder=(),
-            norvex_lib=True, settings=None, bom=False, configure_module=True, assemblies_from=None):
-    """Lay out a simulated installation under `root` and return its Installation.
+            norvex_lib=True, settings=None, bom=False, assemblies_from=None):
+    """Lay out a simulated installation under `root` and return its Installation. Nothing outside `root`
+    changes: a program that reads the application's settings files at their usual place is pointed at the
+    installation's `settings_path` and `data_sources_path` by its caller.
 
     Assemblies go to "Extensions" unless named in `in_installation_folder` (which may also name the
     solver library); without the "Extensions" folder (`extensions=False`) those are not written at all.
@@ -180,20 +182,4 @@ def install(root, *, dodiz=True, norvex=True, extensions=True, assemblies=None, 
 
     if assemblies_from is None:
         host.installation = inst
-    if configure_module:
-        point_module_at(inst)
     return inst
-
-
-def point_module_at(inst):
-    """Point the scripting module's two settings-file globals at the installation's files."""
-    from . import is_active
-    try:
-        import brennic_computer.brennic_core as core_module
-    except ImportError as exc:
-        if not is_active():
-            raise RuntimeError("activate the simulated host before install(), "
-                               "or pass configure_module=False") from exc
-        raise
-    core_module._settingsPath_ = inst.settings_path
-    core_module._dataSourcesPath_ = inst.data_sources_path

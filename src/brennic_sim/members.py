@@ -1,13 +1,16 @@
 """The host members the simulation offers, found in its own code so that the list cannot drift.
 
 A member is a public constructor, method or property of a type that a simulated namespace exports,
-or a public function of the `clr` and `pythoncom` stand-ins, whose code (with the helpers of its
-class it calls) records the call with `host.enter`. It is named as the journal names it: "Model"
-for a constructor, "Model.SaveToFile", "clr.AddReference". Those whose code also asks `host.result`
-take a configured answer; every member can be configured to fail.
+or a public function of the `clr` and `pythoncom` stand-ins, whose code records the call with the
+journal's `enter` method: a call `<anything>.enter(...)` in its code or in the code of a helper it
+calls (a method of its class, a function of the simulator's modules), whatever the journal is called
+there. It is named as the journal names it: "Model" for a constructor, "Model.SaveToFile",
+"clr.AddReference". Those whose code also asks the journal's `result` take a configured answer; every
+member can be configured to fail.
 """
 
 import difflib
+import dis
 import functools
 import importlib
 import inspect
@@ -15,7 +18,9 @@ import types
 
 _RECORDS = "enter"
 _ANSWERS = "result"
-_HOST = "host"
+# Instructions that name an attribute of an object (a method called on it among them), and a global.
+_ATTRIBUTE_LOADS = frozenset(("LOAD_ATTR", "LOAD_METHOD"))
+_GLOBAL_LOADS = frozenset(("LOAD_GLOBAL", "LOAD_NAME"))
 
 
 def _functions_of(value):
@@ -28,21 +33,43 @@ def _functions_of(value):
             if isinstance(function, types.FunctionType) and isinstance(function.__code__, types.CodeType)]
 
 
-def _names_used(function, owner, seen):
-    """Global and attribute names that `function` uses, with those of nested code and of the
-    helpers of `owner` it calls by name."""
-    names = set()
-    codes = [function.__code__]
+def _loads(code):
+    """(attribute names, global names) that `code` and the code nested in it load."""
+    attributes, globals_ = set(), set()
+    codes = [code]
     while codes:
         code = codes.pop()
-        names.update(code.co_names)
+        for instruction in dis.get_instructions(code):
+            if instruction.opname in _ATTRIBUTE_LOADS:
+                attributes.add(instruction.argval)
+            elif instruction.opname in _GLOBAL_LOADS:
+                globals_.add(instruction.argval)
         codes.extend(const for const in code.co_consts if isinstance(const, types.CodeType))
-    for name in list(names):
-        if owner is None or name in seen:
-            continue
-        seen.add(name)
-        for helper in _functions_of(inspect.getattr_static(owner, name, None)):
-            names |= _names_used(helper, owner, seen)
+    return attributes, globals_
+
+
+def _helpers(function, owner, attributes, globals_):
+    """(helper, its class or None) for the functions `function` may call by name: the methods of
+    `owner` among `attributes`, and the functions of this package among its `globals_`."""
+    helpers = []
+    if owner is not None:
+        for name in attributes:
+            helpers.extend((helper, owner) for helper in _functions_of(inspect.getattr_static(owner, name, None)))
+    for name in globals_:
+        value = function.__globals__.get(name)
+        if _functions_of(value) and (getattr(value, "__module__", None) or "").startswith(__package__ + "."):
+            helpers.append((value, None))
+    return helpers
+
+
+def _names_used(function, owner, seen):
+    """The attribute names that `function` loads, with those of the helpers it calls (each once)."""
+    attributes, globals_ = _loads(function.__code__)
+    names = set(attributes)
+    for helper, helper_owner in _helpers(function, owner, attributes, globals_):
+        if helper not in seen:
+            seen.add(helper)
+            names |= _names_used(helper, helper_owner, seen)
     return names
 
 
@@ -98,7 +125,12 @@ def _table():
         usage.update(_class_members(cls))
     for prefix, module in (("clr", clr), ("pythoncom", pythoncom)):
         usage.update(_module_members(prefix, module))
-    recorded = frozenset(name for name, used in usage.items() if {_HOST, _RECORDS} <= used)
+    return _recorded_and_answered(usage)
+
+
+def _recorded_and_answered(usage):
+    """(recorded, answerable) member names, from {member name: attribute names its code loads}."""
+    recorded = frozenset(name for name, used in usage.items() if _RECORDS in used)
     answered = frozenset(name for name in recorded if _ANSWERS in usage[name])
     return recorded, answered
 
@@ -142,6 +174,14 @@ def check_member(name, *, answer):
             "members are named like 'Model.SaveToFile', 'NorvexSolver' or 'pythoncom.CoInitialize'")
     raise ValueError("the simulated host has no member %r%s; %s"
                      % (name, " that takes an answer" if answer else "", hint))
+
+
+def check_recorded(name):
+    """Raise RuntimeError when the journal is asked to record `name`, a member this table lacks: fail()
+    and answer() would refuse it, so the table no longer finds that member's call of `enter`."""
+    if name not in _table()[0]:
+        raise RuntimeError("the host records a call of %r, which its member table lacks: brennic_sim.members "
+                           "does not find that member's call of the journal's %s()" % (name, _RECORDS))
 
 
 def _related(name, names):

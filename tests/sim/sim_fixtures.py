@@ -20,7 +20,7 @@ def host():
 @pytest.fixture
 def site(host, tmp_path):
     """A complete installation; the scripting module is left alone."""
-    return brennic_sim.install(str(tmp_path / "site"), configure_module=False)
+    return brennic_sim.install(str(tmp_path / "site"))
 
 
 @pytest.fixture

@@ -6,13 +6,14 @@ import importlib.util
 import json
 import os
 import re
+import subprocess
 import sys
 import threading
 
 import pytest
 
 import brennic_sim
-from brennic_sim import dotnet
+from brennic_sim import dotnet, members
 from sim_fixtures import host, referenced, site  # noqa: F401 (fixtures)
 
 pytestmark = pytest.mark.sim_only("tests of the simulated host itself")
@@ -55,6 +56,117 @@ def test_activate_installs_stand_ins_and_deactivate_removes_them(host):
     finally:
         brennic_sim.activate()
     assert brennic_sim.is_active()
+
+
+def run_python(source, *arguments):
+    """`source` in a fresh interpreter, which finds what this one does; returns its standard output."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run([sys.executable, "-c", source] + [str(argument) for argument in arguments],
+                          capture_output=True, text=True, env=env, timeout=120)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+ACTIVATED_SCRIPT = r"""
+import sys
+import brennic_sim
+
+def state():
+    return brennic_sim.is_active(), sorted(name for name in ("clr", "pythoncom", "System") if name in sys.modules)
+
+print(state())
+with brennic_sim.activated() as host:
+    import clr
+    import Brennic.Olvaris                          # the namespace finder is in place
+    print(host is brennic_sim.host, state())
+print(state(), "Brennic" in sys.modules)
+brennic_sim.activate()
+with brennic_sim.activated():
+    pass
+print(state())                                      # an outer activation stays
+brennic_sim.deactivate()
+brennic_sim.activate_com()
+with brennic_sim.activated():
+    print(state())
+print(state())                                      # pythoncom, active before the block, stays
+try:
+    with brennic_sim.activated():
+        raise KeyError("inside")
+except KeyError:
+    print(state())
+"""
+
+
+def test_activated_deactivates_only_what_it_activated():
+    assert run_python(ACTIVATED_SCRIPT).splitlines() == [
+        "(False, [])",
+        "True (True, ['System', 'clr', 'pythoncom'])",
+        "(False, []) False",
+        "(True, ['System', 'clr', 'pythoncom'])",
+        "(True, ['System', 'clr', 'pythoncom'])",
+        "(False, ['pythoncom'])",
+        "(False, ['pythoncom'])",
+    ]
+
+
+# Every module of brennic_sim imported and the simulated application used throughout, while the scripting
+# module cannot be imported at all.
+INDEPENDENCE_SCRIPT = r"""
+import importlib, importlib.util, os, pkgutil, sys
+sys.modules["brennic_computer"] = None      # any import of it, or of one of its modules, raises ImportError
+import brennic_sim
+for module in pkgutil.walk_packages(brennic_sim.__path__, "brennic_sim."):
+    if importlib.util.find_spec(module.name).origin.endswith(".py"):    # not the native library
+        importlib.import_module(module.name)
+
+root = sys.argv[1]
+with brennic_sim.activated() as host:
+    site = host.install(os.path.join(root, "site"))
+    import clr, pythoncom
+    for name in brennic_sim.ASSEMBLY_FILES:
+        clr.AddReference(site.files[name])
+    from Brennic.Olvaris.Core import CommandController, CustomCommand, Layer, Model, NorvexLibrary, Solution
+    from Brennic.Norvex.Core import NorvexSolver
+    from Brennic.Olvaris.Project import ProjectViewModel
+    from Brennic.SDK import BrennicApplication, BrennicModule
+    from System.Windows import Point
+    NorvexLibrary.Initialize(site.files["Brennic.Norvex.lib"])
+    application = BrennicApplication()
+    assert application.GetSettingsController().GetSettingValue("NORVEX", "SOLVER PATH") == site.norvex_path
+    model = Model(BrennicModule.Olvaris)
+    model.Layers.Add(Layer("0"))
+    controller = CommandController()
+    controller.SetApplication(application)
+    controller.model = model
+    for _ in range(2):
+        controller.AddCommand(CustomCommand(model, "AddNode"))
+    path = os.path.join(root, "pipe.tarnel")
+    model.SaveToFile(path)
+    fre = os.path.join(root, "pipe.fre")
+    model.WriteFreFile(fre, None, 20, 1, False, False, True, False, True, False, None, None)
+    pythoncom.CoInitialize()
+    solver = NorvexSolver(site.norvex_path, model, fre, "")
+    solver.IgnoreWarnings = True
+    assert solver.Run() == 0
+    solution = Solution(None, solver)
+    assert solution.NodeCount == 2
+    solution.Dispose()
+    pythoncom.CoUninitialize()
+    project = ProjectViewModel(application)
+    project.CreateNewProject(site.projects_directory, Point(0, 0), "", "S1", BrennicModule.Olvaris)
+    host.fail("Model.SaveToFile", PermissionError, times=1)
+    try:
+        model.SaveToFile(path)
+    except PermissionError:
+        pass
+    assert host.read_tarnel_file(path).nodes and host.com_balance()
+    assert set(host.names()) <= host.members()
+print(sorted(name for name in sys.modules if name.startswith("brennic_computer")))
+"""
+
+
+def test_the_simulator_uses_nothing_of_the_scripting_module(tmp_path):
+    assert run_python(INDEPENDENCE_SCRIPT, tmp_path).splitlines() == ["['brennic_computer']"]
 
 
 @pytest.mark.parametrize("name", ["clr", "pythoncom"])
@@ -300,6 +412,38 @@ def test_names_the_host_has_no_member_for_are_refused(host, configure, name, mes
     host.answer("Thread.CurrentThread", None)
 
 
+class Recorded:
+    """Members recording their calls in the ways the simulator's code may: whatever the journal is
+    called there, in the member's own code or in a helper it calls."""
+
+    def __init__(self):
+        journal = brennic_sim.host
+        journal.enter("Recorded")
+
+    def ThroughHelper(self):
+        return self._record("Recorded.ThroughHelper")
+
+    @property
+    def Plain(self):
+        return Recorded
+
+    def _record(self, name):
+        recorder = brennic_sim.host
+        recorder.enter(name)
+        return recorder.result(name, None)
+
+
+def test_members_are_found_whatever_the_journal_is_called():
+    recorded, answered = members._recorded_and_answered(dict(members._class_members(Recorded)))
+    assert recorded == {"Recorded", "Recorded.ThroughHelper"} and answered == {"Recorded.ThroughHelper"}
+
+
+def test_a_call_of_a_name_the_member_table_lacks_is_refused(host):
+    with pytest.raises(RuntimeError, match="'Recorded', which its member table lacks"):
+        Recorded()
+    assert host.journal == []
+
+
 def test_members_are_those_the_code_records():
     assert {"Model", "Model.SaveToFile", "NorvexSolver.Dispose", "Thread.CurrentThread", "clr.AddReference",
             "pythoncom.CoInitialize", "ProjectViewModel.GetStudy"} <= brennic_sim.host.members()
@@ -425,7 +569,7 @@ def test_installation_layout(site):
 
 def test_installation_options(host, tmp_path):
     site = brennic_sim.install(
-        str(tmp_path), configure_module=False, dodiz=False, norvex_lib=False, bom=True,
+        str(tmp_path), dodiz=False, norvex_lib=False, bom=True,
         assemblies=["Brennic.SDK.dll", "Brennic.Helper.dll"], in_installation_folder=["Brennic.Helper.dll"],
         settings={("NORVEX", "MAX FIELD LENGTH"): "12", ("NORVEX", "GENERATE DLCS INLINE"): None,
                   ("KESTRAND", "UNITS"): "SI"})
@@ -443,7 +587,7 @@ def test_installation_options(host, tmp_path):
 
 
 def test_installation_without_extensions_folder_writes_only_installation_folder_files(host, tmp_path):
-    site = brennic_sim.install(str(tmp_path), configure_module=False, extensions=False,
+    site = brennic_sim.install(str(tmp_path), extensions=False,
                                in_installation_folder=["Brennic.SDK.dll", "Brennic.Norvex.lib"])
     assert not os.path.exists(site.extensions)
     assert sorted(site.files) == ["Brennic.Norvex.lib", "Brennic.SDK.dll"]
@@ -454,14 +598,14 @@ def test_installation_without_extensions_folder_writes_only_installation_folder_
                                      {"in_installation_folder": ["brennic.sdk.dll"]}])
 def test_installation_rejects_unknown_file_names(host, tmp_path, options):
     with pytest.raises(ValueError):
-        brennic_sim.install(str(tmp_path), configure_module=False, **options)
+        brennic_sim.install(str(tmp_path), **options)
 
 
-def test_install_points_the_module_at_its_settings_files(host, tmp_path, monkeypatch):
+def test_install_leaves_the_scripting_module_alone(host, tmp_path, monkeypatch):
     # A stand-in for the scripting module, so the test does not depend on the built extension.
     package, core = type(sys)("brennic_computer"), type(sys)("brennic_computer.brennic_core")
     package.brennic_core = core
     monkeypatch.setitem(sys.modules, "brennic_computer", package)
     monkeypatch.setitem(sys.modules, "brennic_computer.brennic_core", core)
-    site = brennic_sim.install(str(tmp_path))
-    assert (core._settingsPath_, core._dataSourcesPath_) == (site.settings_path, site.data_sources_path)
+    brennic_sim.install(str(tmp_path))
+    assert vars(core).keys() == {"__name__", "__doc__", "__package__", "__loader__", "__spec__"}

@@ -403,7 +403,7 @@ def test_find_namespace_and_assembly_in_the_installation(types, referenced, clas
 
 
 def test_find_looks_at_the_files_present_only(types, tmp_path):
-    site = brennic_sim.install(str(tmp_path / "other"), configure_module=False,
+    site = brennic_sim.install(str(tmp_path / "other"),
                                assemblies=["Brennic.SDK.dll", "Brennic.Olvaris.Core.dll", "Brennic.Norvex.Core.dll"],
                                in_installation_folder=["Brennic.Norvex.Core.dll"])
     find = types.Inspector.FindNamespaceAndAssemblyFromClassName

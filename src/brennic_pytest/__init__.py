@@ -1,15 +1,17 @@
 """Pytest fixtures for testing scripts that use brennic_computer, against the simulated host.
 
-Registered as the pytest plugin "brennic_sim". It is opt-in: loading it activates nothing and imports
-neither the simulator nor the module; only a test that requests one of these fixtures does:
+Registered as the pytest plugin "brennic_sim" (a package of its own, so that loading it imports neither
+the simulator nor the module). It is opt-in: loading it activates nothing; only a test that requests one
+of these fixtures does:
 
 - `brennic_host`: the simulated host, active and reset for the test (`brennic_sim.host`). The module
   brennic_computer starts the test not set up, as after its import. Afterwards the host is reset,
   the module's state globals and the working directory are restored, and the simulation is
   deactivated again unless it was active before the test.
 - `brennic_installation`: a complete simulated installation under the test's `tmp_path`
-  (a `brennic_sim.Installation`); the module's settings paths point at its settings files, and the
-  system temporary directory (where solve sandboxes go) is a folder of `tmp_path` for the test.
+  (a `brennic_sim.Installation`); the module's settings paths point at its settings files
+  (`brennic_computer.testing.point_at`), and the system temporary directory (where solve sandboxes
+  go) is a folder of `tmp_path` for the test.
 - `brennic`: the package `brennic_computer`, set up against `brennic_installation` with
   `BrennicModule.All`; the host's journal starts empty and setup's printed lines are dropped.
 
@@ -71,9 +73,7 @@ def brennic_host():
     """The simulated host (`brennic_sim.host`), active and reset; brennic_computer not set up."""
     import brennic_sim
 
-    was_active = brennic_sim.is_active()
-    host = brennic_sim.activate()
-    try:
+    with brennic_sim.activated() as host:
         host.reset()
         core = _import_core()
         import brennic_computer
@@ -87,22 +87,22 @@ def brennic_host():
             for name, value in saved.items():
                 setattr(core, name, value)
             host.reset()
-    finally:
-        if not was_active:
-            brennic_sim.deactivate()
 
 
 @pytest.fixture
 def brennic_installation(brennic_host, tmp_path):
     """A complete simulated installation under `tmp_path`; the module's settings paths point at it."""
     import brennic_sim
+    from brennic_computer.testing import point_at
 
     temp = tmp_path / TEMP_FOLDER
     temp.mkdir()
     saved_tempdir = tempfile.tempdir
     tempfile.tempdir = str(temp)
     try:
-        yield brennic_sim.install(str(tmp_path / INSTALLATION_FOLDER))
+        installation = brennic_sim.install(str(tmp_path / INSTALLATION_FOLDER))
+        point_at(installation)
+        yield installation
     finally:
         tempfile.tempdir = saved_tempdir
 
