@@ -2,24 +2,24 @@
 host it reports to (the simulated host, or the .NET host beside a real clr; read them with
 `host.com_balance()`)."""
 
-from ._host import current as host
+from . import _host
 
 
 def CoInitialize():
-    recorder = host()
-    recorder.enter("pythoncom.CoInitialize")
-    recorder.com_add(1)
-    return recorder.result("pythoncom.CoInitialize", None)
+    host = _host.current()
+    host.enter("pythoncom.CoInitialize")
+    host.com_add(1)
+    return host.result("pythoncom.CoInitialize", None)
 
 
 def CoUninitialize():
-    recorder = host()
-    recorder.enter("pythoncom.CoUninitialize")
-    recorder.com_add(-1)
-    return recorder.result("pythoncom.CoUninitialize", None)
+    host = _host.current()
+    host.enter("pythoncom.CoUninitialize")
+    host.com_add(-1)
+    return host.result("pythoncom.CoUninitialize", None)
 
 
 def com_initialised():
     """True when the calling thread has initialised COM (more CoInitialize than CoUninitialize calls)."""
-    recorder = host()
-    return recorder.com_balance().get(recorder.current_thread(), 0) > 0
+    host = _host.current()
+    return host.com_balance().get(host.current_thread(), 0) > 0
