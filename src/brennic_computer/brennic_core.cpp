@@ -151,7 +151,7 @@ int exec_module(PyObject* module) {
     }
     hold_module(module);
     bool entered_in_sys_modules = false;
-    try {
+    const bool done = at_boundary(false, [&] {
         PyObject* builtins = PyImport_AddModule("builtins");  // borrowed
         if (builtins == nullptr) throw PyErrorSet();
         require_status(PyObject_SetAttrString(module, "__builtins__", builtins));
@@ -164,12 +164,11 @@ int exec_module(PyObject* module) {
             require_status(PyDict_SetItemString(modules, kQualifiedName, module));
             entered_in_sys_modules = true;
         }
+        interpreter_exit::watch();
         run_module_body(module);
-        return 0;
-    } catch (...) {
-        // A failure with or without a Python error set; the latter is reported below.
-    }
-    if (!PyErr_Occurred()) PyErr_SetString(PyExc_ImportError, "init brennic_computer.brennic_core");
+        return true;
+    }, PyExc_ImportError, "init brennic_computer.brennic_core");
+    if (done) return 0;
     if (entered_in_sys_modules) {
         // Keep the pending error while the half-made entry is taken out again.
         PendingError error;

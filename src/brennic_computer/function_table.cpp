@@ -123,31 +123,16 @@ bool parse_arguments(const FunctionSpec& spec, PyObject* const* args, Py_ssize_t
 
 template <std::size_t Index>
 PyObject* entry_point(PyObject* /*self*/, PyObject* const* args, Py_ssize_t nargsf,
-                      PyObject* kwnames) {
+                      PyObject* kwnames) BRENNIC_BOUNDARY_NOEXCEPT {
     const FunctionSpec& spec = *kFunctions[Index];
     PyObject* values[kMaxParameters] = {};
     if (!parse_arguments(spec, args, PyVectorcall_NARGS(nargsf), kwnames, values)) return nullptr;
-    try {
+    return at_boundary<PyObject*>(nullptr, [&] {
         PyObject* result = spec.implementation(values).release();
         // A result, or an error raised as PyErrorSet: never neither.
         assert(result != nullptr && !PyErr_Occurred());
         return result;
-    } catch (const PyErrorSet&) {
-        assert(PyErr_Occurred() && "PyErrorSet thrown with no Python error set");
-        if (!PyErr_Occurred()) {
-            PyErr_SetString(PyExc_SystemError, "error return without exception set");
-        }
-        return nullptr;
-    } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
-        return nullptr;
-    } catch (const std::exception& error) {
-        PyErr_SetString(PyExc_SystemError, error.what());
-        return nullptr;
-    } catch (...) {
-        PyErr_SetString(PyExc_SystemError, "unexpected C++ exception");
-        return nullptr;
-    }
+    });
 }
 
 // The fast-call-with-keywords signature (spelled out: runtimes differ in the

@@ -8,16 +8,23 @@
 //   calls); OwnedRef::borrow(p) takes a new reference to a borrowed pointer.
 // - A result handed back to Python leaves through release().
 // - A C-API failure (NULL or -1 with a Python error set) becomes the C++
-//   exception PyErrorSet via require(); the function boundary catches it and
-//   returns NULL with the Python error still set. Nothing is thrown from a
-//   destructor.
+//   exception PyErrorSet via require(); the function boundary (at_boundary)
+//   catches it and returns NULL with the Python error still set. Nothing is
+//   thrown from a destructor.
+// - Destructors release nothing on a thread ended while the interpreter
+//   finalises (interpreter_exit.hpp).
 #pragma once
 
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+#include "interpreter_exit.hpp"
 
+#include <cassert>
 #include <exception>
+#include <new>
 #include <utility>
+
+#if BRENNIC_FORCED_UNWIND && defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
 
 namespace brennic {
 
@@ -31,7 +38,9 @@ public:
     OwnedRef() noexcept = default;
     OwnedRef(const OwnedRef& other) noexcept : ptr_(other.ptr_) { Py_XINCREF(ptr_); }
     OwnedRef(OwnedRef&& other) noexcept : ptr_(other.ptr_) { other.ptr_ = nullptr; }
-    ~OwnedRef() { Py_XDECREF(ptr_); }
+    ~OwnedRef() {
+        if (ptr_ != nullptr && cleanup_may_call_python()) Py_DECREF(ptr_);
+    }
 
     OwnedRef& operator=(OwnedRef other) noexcept {
         std::swap(ptr_, other.ptr_);
@@ -65,6 +74,7 @@ class PendingError {
 public:
     PendingError() noexcept { PyErr_Fetch(&type_, &value_, &traceback_); }
     ~PendingError() {
+        if (!cleanup_may_call_python()) return;
         Py_XDECREF(type_);
         Py_XDECREF(value_);
         Py_XDECREF(traceback_);
@@ -106,6 +116,41 @@ inline OwnedRef require(PyObject* result) {
 inline int require_status(int status) {
     if (status < 0) throw PyErrorSet();
     return status;
+}
+
+// Where Python calls into C++ (a module function, the exec step, a
+// callback): runs `body` and returns its result; a PyErrorSet, or any other
+// C++ exception turned into a Python error, returns `failed` instead (a
+// PyErrorSet without an error set raises `unset_type(unset_message)`). A
+// forced unwind passes through (interpreter_exit.hpp), which is also why the
+// boundary is noexcept only where threads are never ended that way: a forced
+// unwind through a noexcept function terminates the process.
+#if BRENNIC_FORCED_UNWIND
+#define BRENNIC_BOUNDARY_NOEXCEPT
+#else
+#define BRENNIC_BOUNDARY_NOEXCEPT noexcept
+#endif
+
+template <typename Result, typename Body>
+Result at_boundary(Result failed, Body&& body, PyObject* unset_type = PyExc_SystemError,
+                   const char* unset_message = "error return without exception set") BRENNIC_BOUNDARY_NOEXCEPT {
+    try {
+        return body();
+#if BRENNIC_FORCED_UNWIND && defined(__GLIBCXX__)
+    } catch (abi::__forced_unwind&) {
+        throw;
+#endif
+    } catch (const PyErrorSet&) {
+        assert(PyErr_Occurred() && "PyErrorSet thrown with no Python error set");
+        if (!PyErr_Occurred()) PyErr_SetString(unset_type, unset_message);
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_SystemError, error.what());
+    } catch (...) {
+        PyErr_SetString(PyExc_SystemError, "unexpected C++ exception");
+    }
+    return failed;
 }
 
 // Sets a Python exception of `type` with one message argument and throws.

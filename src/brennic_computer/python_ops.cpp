@@ -22,7 +22,8 @@ void raise(PyObject* type, PyObject* message) {
 
 PyObject* constant(const char* literal) {
     // Guarded by the interpreter lock; the entries live as long as the process.
-    static std::unordered_map<std::string, PyObject*> interned;
+    // Never destroyed: daemon threads may still use it while the process exits.
+    static auto& interned = *new std::unordered_map<std::string, PyObject*>();
     auto found = interned.find(literal);
     if (found != interned.end()) return found->second;
     PyObject* text = PyUnicode_InternFromString(literal);
@@ -425,6 +426,7 @@ HandledException::HandledException(PyObject* exception) noexcept {
 }
 
 HandledException::~HandledException() {
+    if (!cleanup_may_call_python()) return;
     PyErr_SetExcInfo(type_, value_, traceback_);  // steals the saved references
 }
 

@@ -60,20 +60,15 @@ void remove_directory(PyObject* directory) {
 
 // At interpreter exit: the sandboxes of abandoned runs still going.
 PyObject* remove_abandoned_sandboxes(PyObject*, PyObject*) {
-    try {
+    return at_boundary<PyObject*>(nullptr, [] {
         std::vector<OwnedRef> sandboxes;
         for (Run* run : runs()) {
             if (run->abandoned && run->sandbox) sandboxes.push_back(std::move(run->sandbox));
         }
         // The process is ending: a sandbox that cannot be removed stays.
         for (const OwnedRef& sandbox : sandboxes) caught_exception([&] { remove_directory(sandbox.get()); });
-        Py_RETURN_NONE;
-    } catch (const PyErrorSet&) {
-        return nullptr;
-    } catch (...) {
-        PyErr_SetString(PyExc_SystemError, "unexpected C++ exception");
-        return nullptr;
-    }
+        return OwnedRef::none().release();
+    });
 }
 
 PyMethodDef remove_abandoned_sandboxes_def = {
@@ -110,6 +105,8 @@ DispatchedRun::DispatchedRun(PyObject* thread) : thread_(OwnedRef::borrow(thread
 }
 
 DispatchedRun::~DispatchedRun() {
+    // The run list is shared under the interpreter lock, which a thread ended at exit lacks.
+    if (!cleanup_may_call_python()) return;
     Run* run = run_of(thread_.get());
     if (run != nullptr && !run->abandoned) forget(run);
 }
