@@ -45,15 +45,13 @@ void copy_spec_attribute(PyObject* spec, PyObject* dict, const char* from, const
 }
 
 PyObject* create_module(PyObject* spec, PyModuleDef* /*def*/) {
-    try {
+    return at_boundary<PyObject*>(nullptr, [&]() -> PyObject* {
         const long long id = current_interpreter_id();
         if (recorded_interpreter == kNoInterpreter) {
             recorded_interpreter = id;
         } else if (recorded_interpreter != id) {
-            PyErr_SetString(PyExc_ImportError,
-                            "Interpreter change detected - this module can only be loaded into one "
-                            "interpreter per process.");
-            return nullptr;
+            raise(PyExc_ImportError,
+                  "Interpreter change detected - this module can only be loaded into one interpreter per process.");
         }
         if (PyObject* existing = module_object()) {
             Py_INCREF(existing);
@@ -70,9 +68,7 @@ PyObject* create_module(PyObject* spec, PyModuleDef* /*def*/) {
         copy_spec_attribute(spec, dict, "parent", "__package__", true);
         copy_spec_attribute(spec, dict, "submodule_search_locations", "__path__", false);
         return module.release();
-    } catch (const PyErrorSet&) {
-        return nullptr;
-    }
+    });
 }
 
 void warn_on_version_mismatch() {
@@ -92,51 +88,49 @@ void warn_on_version_mismatch() {
 
 // `class BrennicModule(Enum): All = -1; Olvaris = 0; Kestrand = 1`
 OwnedRef define_brennic_module_enum() {
-    OwnedRef enum_base = global("Enum");
+    OwnedRef enum_base = global(INTERNED("Enum"));
     OwnedRef bases = tuple({enum_base.get()});
     OwnedRef metaclass = OwnedRef::borrow(reinterpret_cast<PyObject*>(Py_TYPE(enum_base.get())));
-    OwnedRef name = str("BrennicModule");
-    OwnedRef prepare = attr(metaclass.get(), "__prepare__");
-    OwnedRef body = call(prepare.get(), {name.get(), bases.get()});
-    OwnedRef module_name = str(kQualifiedName);
-    require_status(PyObject_SetItem(body.get(), str("__module__").get(), module_name.get()));
-    require_status(PyObject_SetItem(body.get(), str("__qualname__").get(), name.get()));
-    const std::pair<const char*, long> members[] = {{"All", -1}, {"Olvaris", 0}, {"Kestrand", 1}};
+    PyObject* name = INTERNED("BrennicModule");
+    OwnedRef body = call_method(metaclass.get(), INTERNED("__prepare__"), name, bases.get());
+    require_status(PyObject_SetItem(body.get(), INTERNED("__module__"), INTERNED("brennic_computer.brennic_core")));
+    require_status(PyObject_SetItem(body.get(), INTERNED("__qualname__"), name));
+    const std::pair<Text, long> members[] = {
+        {INTERNED("All"), -1}, {INTERNED("Olvaris"), 0}, {INTERNED("Kestrand"), 1}};
     for (const auto& member : members) {
         OwnedRef value = integer(member.second);
-        require_status(PyObject_SetItem(body.get(), str(member.first).get(), value.get()));
+        require_status(PyObject_SetItem(body.get(), member.first, value.get()));
     }
-    return call(metaclass.get(), {name.get(), bases.get(), body.get()});
+    return call(metaclass.get(), name, bases.get(), body.get());
 }
 
 void run_module_body(PyObject* module) {
     // Statements at module level: the namespace is both globals and locals.
     PyObject* body_namespace = module_namespace();
     // from enum import Enum
-    OwnedRef enum_module = import_name(constant("enum"), tuple({constant("Enum")}).get(), body_namespace);
-    set_global("Enum", import_from_module(enum_module.get(), constant("Enum")).get());
+    OwnedRef enum_module = import_name(INTERNED("enum"), tuple({INTERNED("Enum")}).get(), body_namespace);
+    set_global(INTERNED("Enum"), import_from_module(enum_module.get(), INTERNED("Enum")).get());
     // import os, clr, ctypes, pythoncom, json, threading, shutil, tempfile, uuid
-    const char* const imports[] = {"os",        "clr",    "ctypes",   "pythoncom", "json",
-                                   "threading", "shutil", "tempfile", "uuid"};
-    for (const char* name : imports) {
-        set_global(name, import_name(constant(name), Py_None, body_namespace).get());
-    }
-    set_global("BrennicModule", define_brennic_module_enum().get());
+    const Text imports[] = {INTERNED("os"),        INTERNED("clr"),    INTERNED("ctypes"),
+                            INTERNED("pythoncom"), INTERNED("json"),   INTERNED("threading"),
+                            INTERNED("shutil"),    INTERNED("tempfile"), INTERNED("uuid")};
+    for (Text name : imports) set_global(name, import_name(name, Py_None, body_namespace).get());
+    set_global(INTERNED("BrennicModule"), define_brennic_module_enum().get());
 
-    set_global("_validSetup_", Py_False);
-    set_global("_validOlvaris_", Py_False);
-    set_global("_validKestrand_", Py_False);
-    set_global("_settingsPath_", str("C:\\ProgramData\\Brennic\\Olvaris\\Settings\\Olvaris.settings").get());
-    set_global("_dataSourcesPath_",
-               str("C:\\ProgramData\\Brennic\\Olvaris\\Settings\\DataSources.settings").get());
-    const char* const none_globals_before_list[] = {"_CultureInfo_", "_exePath_", "_dllPath_", "_Dodiz_",
-                                                    "_Norvex_"};
-    for (const char* name : none_globals_before_list) set_global(name, Py_None);
-    set_global("_dlls_", require(PyList_New(0)).get());
-    const char* const none_globals_after_list[] = {"_Solution_", "_dataPath_", "_projectPath_",
-                                                   "_Application_", "_commandController_",
-                                                   "_tempDirectory_"};
-    for (const char* name : none_globals_after_list) set_global(name, Py_None);
+    set_global(INTERNED("_validSetup_"), Py_False);
+    set_global(INTERNED("_validOlvaris_"), Py_False);
+    set_global(INTERNED("_validKestrand_"), Py_False);
+    set_global(INTERNED("_settingsPath_"), INTERNED("C:\\ProgramData\\Brennic\\Olvaris\\Settings\\Olvaris.settings"));
+    set_global(INTERNED("_dataSourcesPath_"),
+               INTERNED("C:\\ProgramData\\Brennic\\Olvaris\\Settings\\DataSources.settings"));
+    const Text none_globals_before_list[] = {INTERNED("_CultureInfo_"), INTERNED("_exePath_"),
+                                             INTERNED("_dllPath_"), INTERNED("_Dodiz_"), INTERNED("_Norvex_")};
+    for (Text name : none_globals_before_list) set_global(name, Py_None);
+    set_global(INTERNED("_dlls_"), require(PyList_New(0)).get());
+    const Text none_globals_after_list[] = {INTERNED("_Solution_"),    INTERNED("_dataPath_"),
+                                            INTERNED("_projectPath_"), INTERNED("_Application_"),
+                                            INTERNED("_commandController_"), INTERNED("_tempDirectory_")};
+    for (Text name : none_globals_after_list) set_global(name, Py_None);
 
     publish_functions(module);
 }
@@ -149,13 +143,16 @@ int exec_module(PyObject* module) {
                         "supported.");
         return -1;
     }
-    hold_module(module);
     bool entered_in_sys_modules = false;
     const bool done = at_boundary(false, [&] {
+        hold_module(module);
         PyObject* builtins = PyImport_AddModule("builtins");  // borrowed
         if (builtins == nullptr) throw PyErrorSet();
         require_status(PyObject_SetAttrString(module, "__builtins__", builtins));
         warn_on_version_mismatch();
+        // The module's string constants and internal objects.
+        make_interned_texts();
+        interpreter_exit::watch();
 
         PyObject* modules = PyImport_GetModuleDict();  // borrowed
         PyObject* present = PyDict_GetItemString(modules, kQualifiedName);
@@ -164,7 +161,6 @@ int exec_module(PyObject* module) {
             require_status(PyDict_SetItemString(modules, kQualifiedName, module));
             entered_in_sys_modules = true;
         }
-        interpreter_exit::watch();
         run_module_body(module);
         return true;
     }, PyExc_ImportError, "init brennic_computer.brennic_core");

@@ -1,69 +1,53 @@
 // Publication of the module's functions and their shared calling convention:
 // every parameter positional-or-keyword and required, arguments passed on
-// unconverted, and fixed TypeError messages for a wrong call.
+// unconverted, fixed TypeError messages for a wrong call, then the function's
+// precondition and guard, then its own steps.
 #include "functions.hpp"
-
-#include "module_state.hpp"
 
 #include <array>
 #include <cassert>
-#include <new>
 #include <utility>
 
 namespace brennic {
 
 namespace {
 
-// Publication order of the module body.
-const std::array<const FunctionSpec*, 35> kFunctions = {
-    &setup_brennic_computer_spec,
-    &load_dll_spec,
-    &load_dll_c_spec,
-    &FindSolverPaths_spec,
-    &FindDataProjectPaths_spec,
-    &loadTarnel_spec,
-    &saveTarnel_spec,
-    &getTarnel_spec,
-    &createTarnel_spec,
-    &createPipingTarnel_spec,
-    &createStructureTarnel_spec,
-    &solve_spec,
-    &disposeSolution_spec,
-    &solvePipingModel_spec,
-    &solveStructureModel_spec,
-    &NorvexSolve_spec,
-    &DodizSolve_spec,
-    &find_first_file_spec,
-    &copyDirectoryToTemp_spec,
-    &inspectClass_spec,
-    &findNameSpaceAndAssembly_spec,
-    &writeFreFile_spec,
-    &createCommand_spec,
-    &executeCommand_spec,
-    &addProjectFolder_spec,
-    &removeProjectFolder_spec,
-    &addProject_spec,
-    &addPipingProject_spec,
-    &addStructureProject_spec,
-    &removeProject_spec,
-    &addStudy_spec,
-    &addPipingStudy_spec,
-    &addStructureStudy_spec,
-    &removeStudy_spec,
-    &duplicateStudy_spec,
-};
+constexpr bool names_are_unique() {
+    for (std::size_t i = 0; i < kFunctionCount; ++i) {
+        for (std::size_t j = i + 1; j < kFunctionCount; ++j) {
+            if (std::string_view(kFunctions[i].name) == kFunctions[j].name) return false;
+        }
+    }
+    return true;
+}
+static_assert(names_are_unique(), "a function is declared twice in kFunctions");
 
 // "%.200s() takes %.8s %zd positional argument%.1s (%zd given)"
 void raise_count_error(const FunctionSpec& spec, Py_ssize_t given) {
     const Py_ssize_t expected = static_cast<Py_ssize_t>(spec.parameter_count);
-    PyErr_Format(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)",
-                 spec.name, "exactly", expected, expected == 1 ? "" : "s", given);
+    PyErr_Format(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)", spec.name,
+                 "exactly", expected, expected == 1 ? "" : "s", given);
+}
+
+// The parameter that `keyword` names (its position), or -1: by identity
+// first, as keywords are usually interned, then by equality.
+Py_ssize_t parameter_position(const FunctionSpec& spec, PyObject* keyword) {
+    const Py_ssize_t count = static_cast<Py_ssize_t>(spec.parameter_count);
+    for (Py_ssize_t p = 0; p < count; ++p) {
+        if (spec.parameters[p].get() == keyword) return p;
+    }
+    for (Py_ssize_t p = 0; p < count; ++p) {
+        const int equal = PyUnicode_Compare(keyword, spec.parameters[p]);
+        if (equal == 0) return p;
+        if (equal == -1 && PyErr_Occurred()) PyErr_Clear();
+    }
+    return -1;
 }
 
 // Fills `values` with the call's arguments in parameter order. Returns false
 // with a TypeError set when the call breaks the convention.
-bool parse_arguments(const FunctionSpec& spec, PyObject* const* args, Py_ssize_t nargs,
-                     PyObject* kwnames, PyObject** values) {
+bool parse_arguments(const FunctionSpec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                     PyObject** values) {
     const Py_ssize_t count = static_cast<Py_ssize_t>(spec.parameter_count);
     const Py_ssize_t nkw = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
 
@@ -73,8 +57,7 @@ bool parse_arguments(const FunctionSpec& spec, PyObject* const* args, Py_ssize_t
             return false;
         }
         if (nargs > 0) {
-            PyErr_Format(PyExc_TypeError, "%.200s() %s (%zd given)", spec.name,
-                         "takes no arguments", nargs);
+            PyErr_Format(PyExc_TypeError, "%.200s() %s (%zd given)", spec.name, "takes no arguments", nargs);
             return false;
         }
         return true;
@@ -84,7 +67,7 @@ bool parse_arguments(const FunctionSpec& spec, PyObject* const* args, Py_ssize_t
         raise_count_error(spec, nargs);
         return false;
     }
-    for (Py_ssize_t i = 0; i < nargs; ++i) values[i] = args[i];
+    for (Py_ssize_t i = 0; i < count; ++i) values[i] = i < nargs ? args[i] : nullptr;
 
     for (Py_ssize_t k = 0; k < nkw; ++k) {
         PyObject* keyword = PyTuple_GET_ITEM(kwnames, k);
@@ -92,21 +75,14 @@ bool parse_arguments(const FunctionSpec& spec, PyObject* const* args, Py_ssize_t
             PyErr_Format(PyExc_TypeError, "%.200s() keywords must be strings", spec.name);
             return false;
         }
-        Py_ssize_t position = -1;
-        for (Py_ssize_t p = 0; p < count; ++p) {
-            if (PyUnicode_CompareWithASCIIString(keyword, spec.parameters[p]) == 0) {
-                position = p;
-                break;
-            }
-        }
+        const Py_ssize_t position = parameter_position(spec, keyword);
         if (position < 0) {
-            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", spec.name,
-                         keyword);
+            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", spec.name, keyword);
             return false;
         }
         if (position < nargs) {
-            PyErr_Format(PyExc_TypeError, "%s() got multiple values for keyword argument '%U'",
-                         spec.name, keyword);
+            PyErr_Format(PyExc_TypeError, "%s() got multiple values for keyword argument '%U'", spec.name,
+                         keyword);
             return false;
         }
         values[position] = args[nargs + k];
@@ -124,9 +100,20 @@ bool parse_arguments(const FunctionSpec& spec, PyObject* const* args, Py_ssize_t
 template <std::size_t Index>
 PyObject* entry_point(PyObject* /*self*/, PyObject* const* args, Py_ssize_t nargsf,
                       PyObject* kwnames) BRENNIC_BOUNDARY_NOEXCEPT {
-    const FunctionSpec& spec = *kFunctions[Index];
-    PyObject* values[kMaxParameters] = {};
-    if (!parse_arguments(spec, args, PyVectorcall_NARGS(nargsf), kwnames, values)) return nullptr;
+    constexpr const FunctionSpec& spec = kFunctions[Index];
+    PyObject* parsed[kMaxParameters];
+    PyObject* const* values = args;
+    // A call by position alone passes its argument vector on as it is.
+    if (kwnames != nullptr || PyVectorcall_NARGS(nargsf) != static_cast<Py_ssize_t>(spec.parameter_count)) {
+        if (!parse_arguments(spec, args, PyVectorcall_NARGS(nargsf), kwnames, parsed)) return nullptr;
+        values = parsed;
+    }
+    if constexpr (spec.precondition != nullptr) {
+        if (!spec.precondition()) return nullptr;
+    }
+    if constexpr (spec.guard != Guard::None) {
+        if (!guard_passes(spec.guard)) return nullptr;
+    }
     return at_boundary<PyObject*>(nullptr, [&] {
         PyObject* result = spec.implementation(values).release();
         // A result, or an error raised as PyErrorSet: never neither.
@@ -140,28 +127,27 @@ PyObject* entry_point(PyObject* /*self*/, PyObject* const* args, Py_ssize_t narg
 using FastEntryPoint = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 
 template <std::size_t... Index>
-constexpr std::array<FastEntryPoint, sizeof...(Index)> make_entry_points(
-    std::index_sequence<Index...>) {
+constexpr std::array<FastEntryPoint, sizeof...(Index)> make_entry_points(std::index_sequence<Index...>) {
     return {&entry_point<Index>...};
 }
 
-const auto kEntryPoints = make_entry_points(std::make_index_sequence<kFunctions.size()>());
+constexpr auto kEntryPoints = make_entry_points(std::make_index_sequence<kFunctionCount>());
 
 // Method definitions must outlive the function objects: static storage.
-std::array<PyMethodDef, kFunctions.size()> method_defs{};
+PyMethodDef method_defs[kFunctionCount];
 
 }  // namespace
 
 void publish_functions(PyObject* module) {
-    OwnedRef module_name = require(PyUnicode_FromString(kQualifiedName));
+    OwnedRef module_name = OwnedRef::borrow(INTERNED("brennic_computer.brennic_core"));
     PyObject* dict = PyModule_GetDict(module);  // borrowed
     if (dict == nullptr) throw PyErrorSet();
-    for (std::size_t i = 0; i < kFunctions.size(); ++i) {
+    for (std::size_t i = 0; i < kFunctionCount; ++i) {
         PyMethodDef& def = method_defs[i];
-        def.ml_name = kFunctions[i]->name;
+        def.ml_name = kFunctions[i].name;
         def.ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(kEntryPoints[i]));
         def.ml_flags = METH_FASTCALL | METH_KEYWORDS;
-        def.ml_doc = kFunctions[i]->doc;
+        def.ml_doc = kFunctions[i].doc;
         OwnedRef function = require(PyCFunction_NewEx(&def, nullptr, module_name.get()));
         require_status(PyDict_SetItemString(dict, def.ml_name, function.get()));
     }

@@ -6,55 +6,54 @@ namespace brennic {
 
 namespace {
 PyObject* held_module = nullptr;  // owned reference while held
+PyObject* held_dict = nullptr;    // its namespace, borrowed from it
 
-constexpr const char* kGuardMessage =
-    "Invalid setup! Please call 'from brennic_computer import setup_brennic_computer' and set "
-    "up with Olvaris installation directory.";
+// 1 when the module global `flag` is true, 0 when false, -1 with an error set.
+int flag_value(Text flag) noexcept {
+    PyObject* value = lookup_global(flag);
+    if (value == nullptr) return -1;
+    int result = value == Py_True ? 1 : value == Py_False ? 0 : PyObject_IsTrue(value);
+    Py_DECREF(value);
+    return result;
+}
 }  // namespace
 
 PyObject* module_object() { return held_module; }
 
+PyObject* held_namespace() noexcept { return held_dict; }
+
 PyObject* module_namespace() {
-    if (held_module == nullptr) {
-        raise(PyExc_RuntimeError, "module 'brennic_core' is not initialised");
-    }
-    PyObject* dict = PyModule_GetDict(held_module);  // borrowed
-    if (dict == nullptr) throw PyErrorSet();
-    return dict;
+    if (held_dict == nullptr) raise(PyExc_RuntimeError, "module 'brennic_core' is not initialised");
+    return held_dict;
 }
 
 void hold_module(PyObject* module) {
+    PyObject* dict = PyModule_GetDict(module);  // borrowed
+    if (dict == nullptr) throw PyErrorSet();
     Py_INCREF(module);
     PyObject* previous = held_module;
     held_module = module;
+    held_dict = dict;
     Py_XDECREF(previous);
 }
 
 void drop_module() {
     PyObject* previous = held_module;
     held_module = nullptr;
+    held_dict = nullptr;
     Py_XDECREF(previous);
 }
 
-void apply_guard(Guard variant) {
-    bool passes = is_true(global("_validSetup_").get());
-    if (passes && variant == Guard::Olvaris) passes = is_true(global("_validOlvaris_").get());
-    if (passes && variant == Guard::Kestrand) passes = is_true(global("_validKestrand_").get());
-    if (!passes) raise(PyExc_OSError, kGuardMessage);
-}
-
-OwnedRef host_application_kind(const char* kind) {
-    call_global("load_dll", {constant("Brennic.SDK.dll")});
-    OwnedRef host_kinds = import_from("Brennic.SDK", "BrennicModule");
-    return attr(host_kinds.get(), kind);
-}
-
-void apply_module_culture(PyObject* thread_type) {
-    // As in `Thread.CurrentThread.CurrentCulture = _CultureInfo_`: the value first, then the target.
-    for (const char* property : {"CurrentCulture", "CurrentUICulture"}) {
-        OwnedRef culture = global("_CultureInfo_");
-        set_attr(attr(thread_type, "CurrentThread").get(), property, culture.get());
+bool guard_passes(Guard variant) noexcept {
+    int passes = flag_value(INTERNED("_validSetup_"));
+    if (passes == 1 && variant == Guard::Olvaris) passes = flag_value(INTERNED("_validOlvaris_"));
+    if (passes == 1 && variant == Guard::Kestrand) passes = flag_value(INTERNED("_validKestrand_"));
+    if (passes == 0) {
+        PyErr_SetObject(PyExc_OSError,
+                        INTERNED("Invalid setup! Please call 'from brennic_computer import setup_brennic_computer' "
+                                 "and set up with Olvaris installation directory."));
     }
+    return passes == 1;
 }
 
 }  // namespace brennic

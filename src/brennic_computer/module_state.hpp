@@ -7,9 +7,15 @@
 
 namespace brennic {
 
+// The module's fully qualified name.
+inline constexpr const char* kQualifiedName = "brennic_computer.brennic_core";
+
 // The module object of this process, or nullptr before a successful exec
 // step. Borrowed: the process holds its own reference.
 PyObject* module_object();
+
+// The module's namespace dict (borrowed), or nullptr while no module is held.
+PyObject* held_namespace() noexcept;
 
 // The module's namespace dict (borrowed); throws when the module is not set.
 PyObject* module_namespace();
@@ -18,22 +24,12 @@ PyObject* module_namespace();
 void hold_module(PyObject* module);
 void drop_module();
 
-// The module's fully qualified name.
-inline constexpr const char* kQualifiedName = "brennic_computer.brennic_core";
+enum class Guard { None, Plain, Olvaris, Kestrand };
 
-enum class Guard { Plain, Olvaris, Kestrand };
-
-// The setup guard applied at the start of guarded operations: raises the
-// "Invalid setup!" OSError when `_validSetup_` (and, for the Olvaris and
-// Kestrand variants, the module flag) is not true.
-void apply_guard(Guard variant);
-
-// `BrennicModule.<kind>` of the host SDK (not the module's own enumeration):
-// loads Brennic.SDK.dll through load_dll and imports the host type at the call.
-OwnedRef host_application_kind(const char* kind);
-
-// Sets CurrentCulture, then CurrentUICulture, of `Thread.CurrentThread` (the
-// host thread type given) to `_CultureInfo_`, read for each assignment.
-void apply_module_culture(PyObject* thread_type);
+// The setup guard applied before a guarded operation's own steps: false,
+// with the "Invalid setup!" OSError set, when `_validSetup_` (and, for the
+// Olvaris and Kestrand variants, the module flag) is not true; false with
+// the error set when reading or testing a flag fails. Throws nothing.
+bool guard_passes(Guard variant) noexcept;
 
 }  // namespace brennic

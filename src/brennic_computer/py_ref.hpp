@@ -30,6 +30,7 @@ namespace brennic {
 
 // Thrown when a Python error is set and must travel up to the boundary.
 struct PyErrorSet : std::exception {
+    PyErrorSet() noexcept { assert(PyErr_Occurred() != nullptr && "PyErrorSet thrown without a Python error"); }
     const char* what() const noexcept override { return "a Python error is set"; }
 };
 

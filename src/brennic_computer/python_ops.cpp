@@ -3,10 +3,75 @@
 #include "module_state.hpp"
 
 #include <array>
-#include <string>
-#include <unordered_map>
+#include <cstdint>
+#include <cstring>
+
+#if !defined(PYPY_VERSION) && PY_VERSION_HEX < 0x030C0000
+// CPython's dicts carry a version tag that changes with every change of the
+// dict: a global read is cached until the module namespace changes.
+#define BRENNIC_GLOBAL_CACHE 1
+#else
+#define BRENNIC_GLOBAL_CACHE 0
+#endif
 
 namespace brennic {
+
+PyObject* interned_texts[kInternedCount];
+
+namespace {
+
+constexpr bool texts_are_unique() {
+    for (std::size_t i = 0; i < kInternedCount; ++i) {
+        if (interned_index(kInternedTexts[i]) != i) return false;
+    }
+    return true;
+}
+static_assert(texts_are_unique(), "a text appears twice in kInternedTexts");
+
+#if BRENNIC_GLOBAL_CACHE
+// The value (borrowed) of a global found in the module namespace while the
+// namespace had the version tag `version`: still there as long as the tag is.
+struct CachedGlobal {
+    std::uint64_t version = 0;
+    PyObject* value = nullptr;
+};
+CachedGlobal cached_globals[kInternedCount];
+
+std::uint64_t version_of(PyObject* dict) { return reinterpret_cast<PyDictObject*>(dict)->ma_version_tag; }
+#endif
+
+#if !defined(PYPY_VERSION)
+// Equality of two exact, ready str objects, as str's own comparison decides it.
+bool same_text(PyObject* a, PyObject* b) {
+    if (a == b) return true;
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(a);
+    if (length != PyUnicode_GET_LENGTH(b) || PyUnicode_KIND(a) != PyUnicode_KIND(b)) return false;
+    return std::memcmp(PyUnicode_DATA(a), PyUnicode_DATA(b), static_cast<std::size_t>(length) * PyUnicode_KIND(a)) == 0;
+}
+
+bool is_plain_text(PyObject* object) { return PyUnicode_CheckExact(object) && PyUnicode_IS_READY(object); }
+
+// Types whose own comparison with None gives NotImplemented both ways, so
+// that `value == None` is decided by identity.
+bool compares_to_none_by_identity(PyObject* value) {
+    PyTypeObject* type = Py_TYPE(value);
+    return type == &PyUnicode_Type || type == &PyLong_Type || type == &PyBool_Type || type == &PyFloat_Type ||
+           type == &PyTuple_Type || type == &PyList_Type || type == &PyDict_Type;
+}
+#endif
+
+}  // namespace
+
+void make_interned_texts() {
+    if (interned_texts[0] != nullptr) return;
+    for (std::size_t i = 0; i < kInternedCount; ++i) {
+        PyObject* text = PyUnicode_FromStringAndSize(kInternedTexts[i].data(),
+                                                     static_cast<Py_ssize_t>(kInternedTexts[i].size()));
+        if (text == nullptr) throw PyErrorSet();
+        PyUnicode_InternInPlace(&text);
+        interned_texts[i] = text;
+    }
+}
 
 void raise(PyObject* type, const char* message) {
     PyErr_SetString(type, message);
@@ -20,49 +85,45 @@ void raise(PyObject* type, PyObject* message) {
     throw PyErrorSet();
 }
 
-PyObject* constant(const char* literal) {
-    // Guarded by the interpreter lock; the entries live as long as the process.
-    // Never destroyed: daemon threads may still use it while the process exits.
-    static auto& interned = *new std::unordered_map<std::string, PyObject*>();
-    auto found = interned.find(literal);
-    if (found != interned.end()) return found->second;
-    PyObject* text = PyUnicode_InternFromString(literal);
-    if (text == nullptr) throw PyErrorSet();
-    interned.emplace(literal, text);
-    return text;
-}
-
-OwnedRef global(const char* name) {
-    OwnedRef key = OwnedRef::borrow(constant(name));
-    PyObject* found = PyDict_GetItemWithError(module_namespace(), key.get());
-    if (found != nullptr) return OwnedRef::borrow(found);
-    if (PyErr_Occurred()) throw PyErrorSet();
-    PyObject* builtins = PyImport_AddModule("builtins");  // borrowed
-    if (builtins == nullptr) throw PyErrorSet();
-    PyObject* value = PyObject_GetAttr(builtins, key.get());
-    if (value != nullptr) return OwnedRef::steal(value);
-    if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
-        PyErr_Clear();
-        PyErr_Format(PyExc_NameError, "name '%U' is not defined", key.get());
+PyObject* lookup_global(Text name) noexcept {
+    PyObject* names = held_namespace();
+    if (names == nullptr) {
+        PyErr_SetString(PyExc_RuntimeError, "module 'brennic_core' is not initialised");
+        return nullptr;
     }
-    throw PyErrorSet();
+#if BRENNIC_GLOBAL_CACHE
+    CachedGlobal& cached = cached_globals[name.index];
+    const std::uint64_t version = version_of(names);
+    if (cached.version == version) {
+        Py_INCREF(cached.value);
+        return cached.value;
+    }
+#endif
+    PyObject* found = PyDict_GetItemWithError(names, name);  // borrowed
+    if (found != nullptr) {
+#if BRENNIC_GLOBAL_CACHE
+        // Not when the lookup itself ran code that changed the namespace.
+        if (version_of(names) == version) cached = {version, found};
+#endif
+        Py_INCREF(found);
+        return found;
+    }
+    if (PyErr_Occurred()) return nullptr;
+    PyObject* builtins = PyImport_AddModule("builtins");  // borrowed
+    if (builtins == nullptr) return nullptr;
+    PyObject* value = PyObject_GetAttr(builtins, name);
+    if (value == nullptr && PyErr_ExceptionMatches(PyExc_AttributeError)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_NameError, "name '%U' is not defined", name.get());
+    }
+    return value;
 }
 
-void set_global(const char* name, PyObject* value) {
-    OwnedRef key = OwnedRef::borrow(constant(name));
-    require_status(PyDict_SetItem(module_namespace(), key.get(), value));
-}
+OwnedRef global(Text name) { return require(lookup_global(name)); }
 
-OwnedRef call_global(const char* name, std::initializer_list<PyObject*> args) {
-    OwnedRef function = global(name);
-    return call(function.get(), args);
-}
-
-OwnedRef str(const char* text) { return require(PyUnicode_FromString(text)); }
+void set_global(Text name, PyObject* value) { require_status(PyDict_SetItem(module_namespace(), name, value)); }
 
 OwnedRef integer(long value) { return require(PyLong_FromLong(value)); }
-
-OwnedRef boolean(bool value) { return OwnedRef::borrow(value ? Py_True : Py_False); }
 
 OwnedRef tuple(std::initializer_list<PyObject*> items) {
     OwnedRef result = require(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
@@ -74,50 +135,82 @@ OwnedRef tuple(std::initializer_list<PyObject*> items) {
     return result;
 }
 
-OwnedRef attr(PyObject* object, const char* name) {
-    return require(PyObject_GetAttr(object, constant(name)));
+OwnedRef attr(PyObject* object, Text name) { return require(PyObject_GetAttr(object, name)); }
+
+void set_attr(PyObject* object, Text name, PyObject* value) {
+    require_status(PyObject_SetAttr(object, name, value));
 }
 
-void set_attr(PyObject* object, const char* name, PyObject* value) {
-    require_status(PyObject_SetAttr(object, constant(name), value));
+OwnedRef item(PyObject* container, PyObject* key) {
+    if (PyDict_CheckExact(container)) {
+        PyObject* value = PyDict_GetItemWithError(container, key);  // borrowed
+        if (value != nullptr) return OwnedRef::borrow(value);
+        if (PyErr_Occurred()) throw PyErrorSet();
+        raise(PyExc_KeyError, key);
+    }
+    return require(PyObject_GetItem(container, key));
 }
 
-OwnedRef call(PyObject* callable, std::initializer_list<PyObject*> args) {
-    OwnedRef arguments = tuple(args);
-    return require(PyObject_Call(callable, arguments.get(), nullptr));
+OwnedRef call_with_keywords(PyObject* callable, std::initializer_list<PyObject*> positional,
+                            std::initializer_list<Keyword> keywords) {
+    constexpr std::size_t kMaxArguments = 4;
+    PyObject* slots[1 + kMaxArguments] = {};
+    std::size_t count = 0;
+    for (PyObject* argument : positional) slots[1 + count++] = argument;
+    OwnedRef names = require(PyTuple_New(static_cast<Py_ssize_t>(keywords.size())));
+    Py_ssize_t index = 0;
+    for (const Keyword& keyword : keywords) {
+        slots[1 + count++] = keyword.value;
+        Py_INCREF(keyword.name.get());
+        PyTuple_SET_ITEM(names.get(), index++, keyword.name.get());
+    }
+    return require(PyObject_Vectorcall(callable, slots + 1, positional.size() | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                       names.get()));
 }
 
-OwnedRef call_kw(PyObject* callable, std::initializer_list<PyObject*> args, PyObject* kwargs) {
-    OwnedRef arguments = tuple(args);
-    return require(PyObject_Call(callable, arguments.get(), kwargs));
+bool is_true(PyObject* object) {
+    if (object == Py_True) return true;
+    if (object == Py_False || object == Py_None) return false;
+    return require_status(PyObject_IsTrue(object)) == 1;
 }
-
-OwnedRef call_method(PyObject* object, const char* name, std::initializer_list<PyObject*> args) {
-    OwnedRef method = attr(object, name);
-    return call(method.get(), args);
-}
-
-OwnedRef call_module(const char* module, const char* function, std::initializer_list<PyObject*> args) {
-    OwnedRef owner = global(module);
-    return call_method(owner.get(), function, args);
-}
-
-OwnedRef os_path(const char* function, std::initializer_list<PyObject*> args) {
-    OwnedRef os = global("os");
-    OwnedRef path = attr(os.get(), "path");
-    return call_method(path.get(), function, args);
-}
-
-bool is_true(PyObject* object) { return require_status(PyObject_IsTrue(object)) == 1; }
 
 bool equals(PyObject* a, PyObject* b) {
+#if !defined(PYPY_VERSION)
+    if (is_plain_text(a) && is_plain_text(b)) return same_text(a, b);
+    if (b == Py_None && (a == Py_None || compares_to_none_by_identity(a))) return a == b;
+#endif
     OwnedRef result = require(PyObject_RichCompare(a, b, Py_EQ));
     return is_true(result.get());
 }
 
 bool not_equals(PyObject* a, PyObject* b) {
+#if !defined(PYPY_VERSION)
+    if (is_plain_text(a) && is_plain_text(b)) return !same_text(a, b);
+    if (b == Py_None && (a == Py_None || compares_to_none_by_identity(a))) return a != b;
+#endif
     OwnedRef result = require(PyObject_RichCompare(a, b, Py_NE));
     return is_true(result.get());
+}
+
+bool contains(PyObject* container, PyObject* value) {
+#if !defined(PYPY_VERSION)
+    if (PyList_CheckExact(container) && is_plain_text(value)) {
+        // list.__contains__: each item `is` value or `==` value, in order; the
+        // size is read again at each step, as the list may change meanwhile.
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(container); ++i) {
+            PyObject* entry = PyList_GET_ITEM(container, i);
+            if (entry == value) return true;
+            if (is_plain_text(entry)) {
+                if (same_text(entry, value)) return true;
+                continue;
+            }
+            OwnedRef held = OwnedRef::borrow(entry);
+            if (require_status(PyObject_RichCompareBool(held.get(), value, Py_EQ)) == 1) return true;
+        }
+        return false;
+    }
+#endif
+    return require_status(PySequence_Contains(container, value)) == 1;
 }
 
 bool is_instance(PyObject* object, PyObject* cls) {
@@ -134,18 +227,15 @@ OwnedRef join_text(std::initializer_list<PyObject*> parts) {
         OwnedRef text = PyUnicode_CheckExact(part) ? OwnedRef::borrow(part) : format(part);
         require_status(PyList_Append(pieces.get(), text.get()));
     }
-    OwnedRef empty = str("");
-    return require(PyUnicode_Join(empty.get(), pieces.get()));
+    return require(PyUnicode_Join(INTERNED(""), pieces.get()));
 }
 
 namespace {
 
 // Raises ImportError(message, name=name, path=path).
 [[noreturn]] void raise_import_error(PyObject* message, PyObject* name, PyObject* path) {
-    OwnedRef options = require(PyDict_New());
-    require_status(PyDict_SetItemString(options.get(), "name", name));
-    require_status(PyDict_SetItemString(options.get(), "path", path));
-    OwnedRef error = call_kw(PyExc_ImportError, {message}, options.get());
+    OwnedRef error = call_with_keywords(PyExc_ImportError, {message},
+                                        {{INTERNED("name"), name}, {INTERNED("path"), path}});
     PyErr_SetObject(PyExc_ImportError, error.get());
     throw PyErrorSet();
 }
@@ -153,11 +243,13 @@ namespace {
 #if defined(PYPY_VERSION)
 
 // The name of `object`'s type as PyPy's own messages show it.
-OwnedRef type_name(PyObject* object) { return attr(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__name__"); }
+OwnedRef type_name(PyObject* object) {
+    return attr(reinterpret_cast<PyObject*>(Py_TYPE(object)), INTERNED("__name__"));
+}
 
 // `getattr(object, name)`, empty (no error) when that raises AttributeError.
-OwnedRef attr_or_empty(PyObject* object, const char* name) {
-    PyObject* value = PyObject_GetAttr(object, constant(name));
+OwnedRef attr_or_empty(PyObject* object, Text name) {
+    PyObject* value = PyObject_GetAttr(object, name);
     if (value != nullptr) return OwnedRef::steal(value);
     if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw PyErrorSet();
     PyErr_Clear();
@@ -178,34 +270,34 @@ PyObject* required_text(PyObject* value) {
 // submodule `<__name__>.<name>` of sys.modules, else an ImportError naming
 // the module's `__file__` ("unknown location" without one).
 OwnedRef missing_name(PyObject* module, PyObject* name) {
-    OwnedRef package = str("<unknown module name>");
+    OwnedRef package = OwnedRef::borrow(INTERNED("<unknown module name>"));
     try {
-        package = attr(module, "__name__");
-        OwnedRef full_name = join_text({required_text(package.get()), constant("."), name});
+        package = attr(module, INTERNED("__name__"));
+        OwnedRef full_name = join_text({required_text(package.get()), INTERNED("."), name});
         PyObject* modules = PySys_GetObject("modules");  // borrowed
         if (modules != nullptr) return require(PyObject_GetItem(modules, full_name.get()));
     } catch (const PyErrorSet&) {
         // Any failure of that lookup means the name is not there.
         PyErr_Clear();
     }
-    OwnedRef path = attr_or_empty(module, "__file__");
-    if (!path || path.get() == Py_None) path = str("unknown location");
+    OwnedRef path = attr_or_empty(module, INTERNED("__file__"));
+    if (!path || path.get() == Py_None) path = OwnedRef::borrow(INTERNED("unknown location"));
     required_text(name);
     required_text(package.get());
     required_text(path.get());
     bool initializing = false;
-    OwnedRef spec = attr_or_empty(module, "__spec__");
+    OwnedRef spec = attr_or_empty(module, INTERNED("__spec__"));
     if (spec && spec.get() != Py_None) {
-        OwnedRef flag = attr_or_empty(spec.get(), "_initializing");
+        OwnedRef flag = attr_or_empty(spec.get(), INTERNED("_initializing"));
         initializing = flag && is_true(flag.get());
     }
     OwnedRef message =
         initializing
-            ? join_text({constant("cannot import name '"), name, constant("' from partially initialized module '"),
-                         package.get(), constant("' (most likely due to a circular import) ("), path.get(),
-                         constant(")")})
-            : join_text({constant("cannot import name '"), name, constant("' from '"), package.get(), constant("' ("),
-                         path.get(), constant(")")});
+            ? join_text({INTERNED("cannot import name '"), name, INTERNED("' from partially initialized module '"),
+                         package.get(), INTERNED("' (most likely due to a circular import) ("), path.get(),
+                         INTERNED(")")})
+            : join_text({INTERNED("cannot import name '"), name, INTERNED("' from '"), package.get(),
+                         INTERNED("' ("), path.get(), INTERNED(")")});
     raise_import_error(message.get(), package.get(), path.get());
 }
 
@@ -213,9 +305,9 @@ OwnedRef missing_name(PyObject* module, PyObject* name) {
 
 // `module.__spec__._initializing`, any failure taken as false.
 bool spec_initializing(PyObject* module) {
-    OwnedRef spec = OwnedRef::steal(PyObject_GetAttr(module, constant("__spec__")));
+    OwnedRef spec = OwnedRef::steal(PyObject_GetAttr(module, INTERNED("__spec__")));
     if (spec) {
-        OwnedRef flag = OwnedRef::steal(PyObject_GetAttr(spec.get(), constant("_initializing")));
+        OwnedRef flag = OwnedRef::steal(PyObject_GetAttr(spec.get(), INTERNED("_initializing")));
         if (flag) {
             const int initializing = PyObject_IsTrue(flag.get());
             if (initializing >= 0) return initializing == 1;
@@ -229,7 +321,7 @@ bool spec_initializing(PyObject* module) {
 // submodule `<__name__>.<name>` of sys.modules, else an ImportError naming
 // the module's file (a str `__file__` of a module object) when it has one.
 OwnedRef missing_name(PyObject* module, PyObject* name) {
-    OwnedRef package = OwnedRef::steal(PyObject_GetAttr(module, constant("__name__")));
+    OwnedRef package = OwnedRef::steal(PyObject_GetAttr(module, INTERNED("__name__")));
     if (!package || !PyUnicode_Check(package.get())) {
         PyErr_Clear();
         package = OwnedRef();
@@ -242,11 +334,11 @@ OwnedRef missing_name(PyObject* module, PyObject* name) {
     }
     OwnedRef path;
     if (PyModule_Check(module)) {
-        PyObject* file = PyDict_GetItemWithError(PyModule_GetDict(module), constant("__file__"));  // borrowed
+        PyObject* file = PyDict_GetItemWithError(PyModule_GetDict(module), INTERNED("__file__"));  // borrowed
         if (file != nullptr && PyUnicode_Check(file)) path = OwnedRef::borrow(file);
     }
     PyErr_Clear();
-    OwnedRef shown = package ? package : str("<unknown module name>");
+    OwnedRef shown = package ? package : OwnedRef::borrow(INTERNED("<unknown module name>"));
     OwnedRef message;
     if (!path) {
         message = require(
@@ -266,27 +358,26 @@ OwnedRef missing_name(PyObject* module, PyObject* name) {
 // `from module import names...` inside a function: one import, then each
 // name in order.
 template <std::size_t Count>
-std::array<OwnedRef, Count> import_names(const char* module, const std::array<const char*, Count>& names) {
+std::array<OwnedRef, Count> import_names(Text module, const std::array<Text, Count>& names) {
     OwnedRef fromlist = require(PyTuple_New(Count));
     for (std::size_t i = 0; i < Count; ++i) {
-        PyObject* name = constant(names[i]);
-        Py_INCREF(name);
-        PyTuple_SET_ITEM(fromlist.get(), static_cast<Py_ssize_t>(i), name);
+        Py_INCREF(names[i].get());
+        PyTuple_SET_ITEM(fromlist.get(), static_cast<Py_ssize_t>(i), names[i].get());
     }
-    OwnedRef imported = import_name(constant(module), fromlist.get(), Py_None);
+    OwnedRef imported = import_name(module, fromlist.get(), Py_None);
     std::array<OwnedRef, Count> values;
-    for (std::size_t i = 0; i < Count; ++i) values[i] = import_from_module(imported.get(), constant(names[i]));
+    for (std::size_t i = 0; i < Count; ++i) values[i] = import_from_module(imported.get(), names[i]);
     return values;
 }
 
 // The special method `name` as a statement looks it up: in the dicts of the
 // type's MRO, not on the instance; empty when no class defines it.
-OwnedRef special_method(PyObject* object, const char* name) {
-    OwnedRef mro = attr(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__mro__");
+OwnedRef special_method(PyObject* object, Text name) {
+    OwnedRef mro = attr(reinterpret_cast<PyObject*>(Py_TYPE(object)), INTERNED("__mro__"));
     OwnedRef classes = require(PyObject_GetIter(mro.get()));
     while (OwnedRef cls = OwnedRef::steal(PyIter_Next(classes.get()))) {
-        OwnedRef namespace_of_class = attr(cls.get(), "__dict__");
-        PyObject* found = PyObject_GetItem(namespace_of_class.get(), constant(name));
+        OwnedRef namespace_of_class = attr(cls.get(), INTERNED("__dict__"));
+        PyObject* found = PyObject_GetItem(namespace_of_class.get(), name);
         if (found != nullptr) return OwnedRef::steal(found);
         if (!PyErr_ExceptionMatches(PyExc_KeyError)) throw PyErrorSet();
         PyErr_Clear();
@@ -297,9 +388,9 @@ OwnedRef special_method(PyObject* object, const char* name) {
 
 // `method` found by special_method, bound to `object` as attribute access binds it.
 OwnedRef bind(PyObject* method, PyObject* object) {
-    OwnedRef getter = special_method(method, "__get__");
+    OwnedRef getter = special_method(method, INTERNED("__get__"));
     if (!getter) return OwnedRef::borrow(method);
-    return call(getter.get(), {method, object, reinterpret_cast<PyObject*>(Py_TYPE(object))});
+    return call(getter.get(), method, object, reinterpret_cast<PyObject*>(Py_TYPE(object)));
 }
 
 }  // namespace
@@ -307,14 +398,14 @@ OwnedRef bind(PyObject* method, PyObject* object) {
 OwnedRef import_name(PyObject* name, PyObject* fromlist, PyObject* locals) {
     PyObject* builtins = PyImport_AddModule("builtins");  // borrowed
     if (builtins == nullptr) throw PyErrorSet();
-    PyObject* found = PyDict_GetItemWithError(PyModule_GetDict(builtins), constant("__import__"));  // borrowed
+    PyObject* found = PyDict_GetItemWithError(PyModule_GetDict(builtins), INTERNED("__import__"));  // borrowed
     if (found == nullptr) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_ImportError, "__import__ not found");
         throw PyErrorSet();
     }
     OwnedRef import_function = OwnedRef::borrow(found);
     OwnedRef level = integer(0);
-    return call(import_function.get(), {name, module_namespace(), locals, fromlist, level.get()});
+    return call(import_function.get(), name, module_namespace(), locals, fromlist, level.get());
 }
 
 OwnedRef import_from_module(PyObject* module, PyObject* name) {
@@ -325,11 +416,9 @@ OwnedRef import_from_module(PyObject* module, PyObject* name) {
     return missing_name(module, name);
 }
 
-OwnedRef import_from(const char* module, const char* name) {
-    return std::move(import_names<1>(module, {name})[0]);
-}
+OwnedRef import_from(Text module, Text name) { return std::move(import_names<1>(module, {name})[0]); }
 
-std::pair<OwnedRef, OwnedRef> import_from(const char* module, const char* first, const char* second) {
+std::pair<OwnedRef, OwnedRef> import_from(Text module, Text first, Text second) {
     auto values = import_names<2>(module, {first, second});
     return {std::move(values[0]), std::move(values[1])};
 }
@@ -381,9 +470,9 @@ std::pair<OwnedRef, OwnedRef> unpack_pair(PyObject* value) {
 }
 
 EnteredContext enter_context(PyObject* manager) {
-    OwnedRef enter = special_method(manager, "__enter__");
+    OwnedRef enter = special_method(manager, INTERNED("__enter__"));
 #if defined(PYPY_VERSION)
-    OwnedRef exit = special_method(manager, "__exit__");
+    OwnedRef exit = special_method(manager, INTERNED("__exit__"));
     if (!enter || !exit) {
         OwnedRef type = type_name(manager);
         PyErr_Format(PyExc_AttributeError,
@@ -392,20 +481,18 @@ EnteredContext enter_context(PyObject* manager) {
     }
     EnteredContext context;
     context.exit = bind(exit.get(), manager);
-    context.value = call(bind(enter.get(), manager).get(), {});
+    context.value = call(bind(enter.get(), manager).get());
 #else
-    if (!enter) raise(PyExc_AttributeError, constant("__enter__"));
+    if (!enter) raise(PyExc_AttributeError, INTERNED("__enter__"));
     OwnedRef bound_enter = bind(enter.get(), manager);
-    OwnedRef exit = special_method(manager, "__exit__");
-    if (!exit) raise(PyExc_AttributeError, constant("__exit__"));
+    OwnedRef exit = special_method(manager, INTERNED("__exit__"));
+    if (!exit) raise(PyExc_AttributeError, INTERNED("__exit__"));
     EnteredContext context;
     context.exit = bind(exit.get(), manager);
-    context.value = call(bound_enter.get(), {});
+    context.value = call(bound_enter.get());
 #endif
     return context;
 }
-
-void print(std::initializer_list<PyObject*> args) { call_global("print", args); }
 
 void raise_text(PyObject* type, std::initializer_list<PyObject*> parts) {
     OwnedRef message = join_text(parts);

@@ -1,12 +1,13 @@
 // Small building blocks for the module's functions: the runtime's operations
 // as a Python script would write them (globals looked up at each use, calls,
 // attributes, comparisons, imports), each throwing PyErrorSet on failure.
+// Where the operands' exact types are known (CPython), a step is taken
+// directly, with exactly the runtime's result.
 #pragma once
 
-#include "py_ref.hpp"
+#include "interned.hpp"
 
 #include <initializer_list>
-#include <string>
 #include <utility>
 
 namespace brennic {
@@ -15,38 +16,93 @@ namespace brennic {
 
 // The module's current global `name` (module namespace first, then the
 // builtins), as a Python global name lookup: NameError when neither has it.
-OwnedRef global(const char* name);
+OwnedRef global(Text name);
+
+// The same without a C++ throw: a new reference, or nullptr with the error set.
+PyObject* lookup_global(Text name) noexcept;
 
 // Assigns the module global `name`.
-void set_global(const char* name, PyObject* value);
-
-// Calls the module global `name` with positional arguments.
-OwnedRef call_global(const char* name, std::initializer_list<PyObject*> args);
+void set_global(Text name, PyObject* value);
 
 // --- objects ---------------------------------------------------------------
 
-OwnedRef str(const char* text);
-
-// An interned str for a fixed name or text, made once per process and kept
-// (borrowed). For names and constants, not for data.
-PyObject* constant(const char* literal);
 OwnedRef integer(long value);
-OwnedRef boolean(bool value);
 OwnedRef tuple(std::initializer_list<PyObject*> items);
 
-OwnedRef attr(PyObject* object, const char* name);
-void set_attr(PyObject* object, const char* name, PyObject* value);
+OwnedRef attr(PyObject* object, Text name);
+void set_attr(PyObject* object, Text name, PyObject* value);
 
-OwnedRef call(PyObject* callable, std::initializer_list<PyObject*> args);
-OwnedRef call_kw(PyObject* callable, std::initializer_list<PyObject*> args, PyObject* kwargs);
-OwnedRef call_method(PyObject* object, const char* name, std::initializer_list<PyObject*> args);
+// `container[key]`.
+OwnedRef item(PyObject* container, PyObject* key);
 
-// `module.function(args)` where `module` is the module global of that name
-// (os, shutil, tempfile, uuid, json, ...), read at the moment of the call.
-OwnedRef call_module(const char* module, const char* function, std::initializer_list<PyObject*> args);
+// `callable(args...)`, by the vector calling convention.
+template <typename... Args>
+OwnedRef call(PyObject* callable, Args... args) {
+    PyObject* slots[] = {nullptr, static_cast<PyObject*>(args)...};
+    return require(PyObject_Vectorcall(callable, slots + 1, sizeof...(Args) | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                       nullptr));
+}
 
-// `os.path.function(args)`, with `os` read from the module namespace.
-OwnedRef os_path(const char* function, std::initializer_list<PyObject*> args);
+// `object.name(args...)`.
+template <typename... Args>
+OwnedRef call_method(PyObject* object, Text name, Args... args) {
+    PyObject* slots[] = {object, static_cast<PyObject*>(args)...};
+    return require(PyObject_VectorcallMethod(name, slots, (1 + sizeof...(Args)) | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                             nullptr));
+}
+
+// A keyword argument of call_with_keywords.
+struct Keyword {
+    Text name;
+    PyObject* value;
+};
+
+// `callable(*positional, **keywords)`, the keywords in the order given.
+OwnedRef call_with_keywords(PyObject* callable, std::initializer_list<PyObject*> positional,
+                            std::initializer_list<Keyword> keywords);
+
+// `name(args...)` with `name` the module global of the moment.
+template <typename... Args>
+OwnedRef call_global(Text name, Args... args) {
+    OwnedRef function = global(name);
+    return call(function.get(), args...);
+}
+
+// `module.function(args...)` where `module` is the module global of that
+// name (os, shutil, tempfile, uuid, json, ...), read at the moment of the call.
+template <typename... Args>
+OwnedRef call_module(Text module, Text function, Args... args) {
+    OwnedRef owner = global(module);
+    return call_method(owner.get(), function, args...);
+}
+
+// `os.path.function(args...)`, with `os` read from the module namespace.
+template <typename... Args>
+OwnedRef os_path(Text function, Args... args) {
+    OwnedRef os = global(INTERNED("os"));
+    OwnedRef path = attr(os.get(), INTERNED("path"));
+    return call_method(path.get(), function, args...);
+}
+
+// `for item in iterable: body(item)`, where `body` returns false to break.
+template <typename Body>
+void for_each(PyObject* iterable, Body&& body) {
+#if !defined(PYPY_VERSION)
+    if (PyList_CheckExact(iterable)) {
+        // As a list iterator steps: the size is read again at each step.
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(iterable); ++i) {
+            OwnedRef entry = OwnedRef::borrow(PyList_GET_ITEM(iterable, i));
+            if (!body(entry.get())) return;
+        }
+        return;
+    }
+#endif
+    OwnedRef iterator = require(PyObject_GetIter(iterable));
+    while (OwnedRef entry = OwnedRef::steal(PyIter_Next(iterator.get()))) {
+        if (!body(entry.get())) return;
+    }
+    if (PyErr_Occurred()) throw PyErrorSet();
+}
 
 // The language's truth test.
 bool is_true(PyObject* object);
@@ -54,6 +110,9 @@ bool is_true(PyObject* object);
 // `a == b` and `a != b`, followed by the truth test of the result.
 bool equals(PyObject* a, PyObject* b);
 bool not_equals(PyObject* a, PyObject* b);
+
+// `value in container`.
+bool contains(PyObject* container, PyObject* value);
 
 // `isinstance(object, cls)`.
 bool is_instance(PyObject* object, PyObject* cls);
@@ -80,17 +139,20 @@ OwnedRef import_name(PyObject* name, PyObject* fromlist, PyObject* locals);
 OwnedRef import_from_module(PyObject* module, PyObject* name);
 
 // `from module import name` inside a function.
-OwnedRef import_from(const char* module, const char* name);
+OwnedRef import_from(Text module, Text name);
 
 // `from module import first, second`: one import statement for two names.
-std::pair<OwnedRef, OwnedRef> import_from(const char* module, const char* first, const char* second);
+std::pair<OwnedRef, OwnedRef> import_from(Text module, Text first, Text second);
 
 // `first, second = value`: the runtime's draw (at most one item beyond the
 // two) and its messages.
 std::pair<OwnedRef, OwnedRef> unpack_pair(PyObject* value);
 
 // `print(*args)` with the built-in `print` (or a replacement in the module namespace).
-void print(std::initializer_list<PyObject*> args);
+template <typename... Args>
+void print(Args... args) {
+    call_global(INTERNED("print"), args...);
+}
 
 // Raises `type(message)` where the message is the concatenation of the parts.
 [[noreturn]] void raise_text(PyObject* type, std::initializer_list<PyObject*> parts);
@@ -170,15 +232,15 @@ bool with_statement(PyObject* manager, Body&& body) {
         error.normalize();
         const bool swallowed = while_handling(error, [&] {
             auto or_none = [](PyObject* p) { return p != nullptr ? p : Py_None; };
-            OwnedRef result = call(context.exit.get(),
-                                   {or_none(error.type()), or_none(error.value()), or_none(error.traceback())});
+            OwnedRef result = call(context.exit.get(), or_none(error.type()), or_none(error.value()),
+                                   or_none(error.traceback()));
             return is_true(result.get());
         });
         if (swallowed) return false;
         error.restore();
         throw;
     }
-    call(context.exit.get(), {Py_None, Py_None, Py_None});
+    call(context.exit.get(), Py_None, Py_None, Py_None);
     return true;
 }
 

@@ -1,5 +1,5 @@
 #include "../functions.hpp"
-#include "../module_state.hpp"
+#include "../host_helpers.hpp"
 #include "../python_ops.hpp"
 #include "project_common.hpp"
 
@@ -10,7 +10,8 @@ namespace {
 // (size - margin) / 2, as true division.
 OwnedRef centred(PyObject* size, long margin) {
     OwnedRef free_space = require(PyNumber_Subtract(size, integer(margin).get()));
-    return require(PyNumber_TrueDivide(free_space.get(), integer(2).get()));
+    OwnedRef two = integer(2);
+    return require(PyNumber_TrueDivide(free_space.get(), two.get()));
 }
 
 }  // namespace
@@ -18,12 +19,10 @@ OwnedRef centred(PyObject* size, long margin) {
 OwnedRef screen_point(PyObject* point_type, PyObject* screenWidth, PyObject* screenheight) {
     OwnedRef x = centred(screenWidth, 300);
     OwnedRef y = centred(screenheight, 400);
-    return call(point_type, {x.get(), y.get()});
+    return call(point_type, x.get(), y.get());
 }
 
-namespace {
-
-OwnedRef addProject(Arguments args) {
+OwnedRef published::addProject(Arguments args) {
     PyObject* directory = args[0];
     PyObject* projectName = args[1];
     PyObject* studyName = args[2];
@@ -31,79 +30,39 @@ OwnedRef addProject(Arguments args) {
     PyObject* screenheight = args[4];
     PyObject* module = args[5];
 
-    OwnedRef projectDirectory = os_path("join", {directory, projectName});
-    if (is_true(os_path("exists", {projectDirectory.get()}).get())) return str("");
-    call_module("os", "makedirs", {projectDirectory.get()});
-    call_global("load_dll", {str("Brennic.Olvaris.Project.dll").get()});
-    OwnedRef project_view_model_type = import_from("Brennic.Olvaris.Project", "ProjectViewModel");
-    OwnedRef point_type = import_from("System.Windows", "Point");
-    OwnedRef projectViewModel = call(project_view_model_type.get(), {Py_None});
+    OwnedRef projectDirectory = os_path(INTERNED("join"), directory, projectName);
+    if (is_true(os_path(INTERNED("exists"), projectDirectory.get()).get())) return OwnedRef::borrow(INTERNED(""));
+    call_module(INTERNED("os"), INTERNED("makedirs"), projectDirectory.get());
+    call_global(INTERNED("load_dll"), INTERNED("Brennic.Olvaris.Project.dll"));
+    OwnedRef project_view_model_type = import_from(INTERNED("Brennic.Olvaris.Project"), INTERNED("ProjectViewModel"));
+    OwnedRef point_type = import_from(INTERNED("System.Windows"), INTERNED("Point"));
+    OwnedRef projectViewModel = call(project_view_model_type.get(), Py_None);
     OwnedRef point = screen_point(point_type.get(), screenWidth, screenheight);
-    call_method(projectViewModel.get(), "CreateNewProject",
-                {projectDirectory.get(), point.get(), str("").get(), studyName, module});
+    call_method(projectViewModel.get(), INTERNED("CreateNewProject"), projectDirectory.get(), point.get(),
+                INTERNED(""), studyName, module);
     return projectDirectory;
 }
 
+namespace {
+
 // The guarded wrappers: the host's own application-module member, not the
 // module's enumeration, is what reaches addProject and the host.
-OwnedRef add_project_of_kind(Arguments args, Guard guard, const char* kind) {
-    apply_guard(guard);
+OwnedRef add_project_of_kind(Arguments args, Text kind) {
     OwnedRef member = host_application_kind(kind);
-    return call_global("addProject", {args[0], args[1], args[2], args[3], args[4], member.get()});
-}
-
-OwnedRef addPipingProject(Arguments args) { return add_project_of_kind(args, Guard::Olvaris, "Olvaris"); }
-
-OwnedRef addStructureProject(Arguments args) {
-    return add_project_of_kind(args, Guard::Kestrand, "Kestrand");
-}
-
-OwnedRef removeProject(Arguments args) {
-    apply_guard(Guard::Plain);
-    remove_folder_tree(args[0]);
-    return OwnedRef::none();
+    return call_global(INTERNED("addProject"), args[0], args[1], args[2], args[3], args[4], member.get());
 }
 
 }  // namespace
 
-extern const FunctionSpec addProject_spec = {
-    "addProject",
-    {"directory", "projectName", "studyName", "screenWidth", "screenheight", "module"},
-    6,
-    "addProject(directory, projectName, studyName, screenWidth, screenheight, module)\n"
-    "\n"
-    "For internal use.",
-    addProject,
-};
+OwnedRef published::addPipingProject(Arguments args) { return add_project_of_kind(args, INTERNED("Olvaris")); }
 
-extern const FunctionSpec addPipingProject_spec = {
-    "addPipingProject",
-    {"directory", "projectName", "studyName", "screenWidth", "screenheight"},
-    5,
-    "addPipingProject(directory, projectName, studyName, screenWidth, screenheight)\n"
-    "\n"
-    "Add a project (projectName) with a piping study (studyName). Return the project directory if succed, empty string otherwise.",
-    addPipingProject,
-};
+OwnedRef published::addStructureProject(Arguments args) {
+    return add_project_of_kind(args, INTERNED("Kestrand"));
+}
 
-extern const FunctionSpec addStructureProject_spec = {
-    "addStructureProject",
-    {"directory", "projectName", "studyName", "screenWidth", "screenheight"},
-    5,
-    "addStructureProject(directory, projectName, studyName, screenWidth, screenheight)\n"
-    "\n"
-    "Add a project (projectName) with a structure study (studyName). Return the project directory if succed, empty string otherwise.",
-    addStructureProject,
-};
-
-extern const FunctionSpec removeProject_spec = {
-    "removeProject",
-    {"projectDirectory"},
-    1,
-    "removeProject(projectDirectory)\n"
-    "\n"
-    "Try to remove a project by its path.",
-    removeProject,
-};
+OwnedRef published::removeProject(Arguments args) {
+    remove_folder_tree(args[0]);
+    return OwnedRef::none();
+}
 
 }  // namespace brennic

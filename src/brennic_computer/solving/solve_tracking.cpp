@@ -1,5 +1,6 @@
 #include "solve_tracking.hpp"
 
+#include "../functions.hpp"
 #include "../python_ops.hpp"
 
 #include <algorithm>
@@ -50,12 +51,12 @@ void forget(Run* run) {
 Run* current_run() {
     if (runs().empty()) return nullptr;
     OwnedRef threading = require(PyImport_ImportModule("threading"));
-    OwnedRef current = call_method(threading.get(), "current_thread", {});
+    OwnedRef current = call_method(threading.get(), INTERNED("current_thread"));
     return run_of(current.get());
 }
 
 void remove_directory(PyObject* directory) {
-    if (is_true(os_path("isdir", {directory}).get())) call_module("shutil", "rmtree", {directory});
+    if (is_true(os_path(INTERNED("isdir"), directory).get())) call_module(INTERNED("shutil"), INTERNED("rmtree"), directory);
 }
 
 // At interpreter exit: the sandboxes of abandoned runs still going.
@@ -80,17 +81,22 @@ void remove_abandoned_sandboxes_at_exit() {
     if (registered) return;
     OwnedRef function = require(PyCFunction_NewEx(&remove_abandoned_sandboxes_def, nullptr, nullptr));
     OwnedRef atexit = require(PyImport_ImportModule("atexit"));
-    call_method(atexit.get(), "register", {function.get()});
+    call_method(atexit.get(), INTERNED("register"), function.get());
     registered = true;
 }
 
 }  // namespace
 
+bool no_other_thread_solving() noexcept {
+    if (innermost_call == nullptr || solving_thread == PyThread_get_thread_ident()) return true;
+    PyErr_SetString(PyExc_RuntimeError, kOneSolveAtATime);
+    return false;
+}
+
 SolveCall::SolveCall() : enclosing_(innermost_call) {
-    const auto me = static_cast<unsigned long>(PyThread_get_thread_ident());
-    if (innermost_call != nullptr && solving_thread != me) raise(PyExc_RuntimeError, kOneSolveAtATime);
+    if (!no_other_thread_solving()) throw PyErrorSet();
     innermost_call = this;
-    solving_thread = me;
+    solving_thread = PyThread_get_thread_ident();
 }
 
 SolveCall::~SolveCall() { innermost_call = enclosing_; }
@@ -123,14 +129,16 @@ void DispatchedRun::caller_left() {
     }
     // From here on the run may end (and be forgotten) at any call into Python.
     OwnedRef sandbox = run->sandbox;
-    if (sandbox && global("_tempDirectory_").get() == sandbox.get()) set_global("_tempDirectory_", Py_None);
+    if (sandbox && global(INTERNED("_tempDirectory_")).get() == sandbox.get()) {
+        set_global(INTERNED("_tempDirectory_"), Py_None);
+    }
     remove_abandoned_sandboxes_at_exit();
 }
 
 void clear_run_solution() {
     Run* run = current_run();
     if (run != nullptr && run->abandoned) return;
-    set_global("_Solution_", Py_None);
+    set_global(INTERNED("_Solution_"), Py_None);
 }
 
 void publish_run_solution(PyObject* solution) {
@@ -139,9 +147,9 @@ void publish_run_solution(PyObject* solution) {
     // Settled before any call into Python: the caller can no longer abandon it.
     if (run != nullptr && publish) run->settled = true;
     if (publish) {
-        set_global("_Solution_", solution);
+        set_global(INTERNED("_Solution_"), solution);
     } else {
-        call_method(solution, "Dispose", {});
+        call_method(solution, INTERNED("Dispose"));
     }
 }
 

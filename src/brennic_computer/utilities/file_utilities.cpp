@@ -1,60 +1,61 @@
 #include "../functions.hpp"
-#include "../module_state.hpp"
+#include "../path_rules.hpp"
 #include "../python_ops.hpp"
+
+#include <cstring>
 
 namespace brennic {
 namespace {
 
-OwnedRef find_first_file(Arguments args) {
-    PyObject* directory = args[0];
-    PyObject* ext = args[1];
-    OwnedRef names = call_module("os", "listdir", {directory});
-    OwnedRef iterator = require(PyObject_GetIter(names.get()));
-    while (OwnedRef name = OwnedRef::steal(PyIter_Next(iterator.get()))) {
-        OwnedRef lowered = call_method(name.get(), "lower", {});
-        if (!is_true(call_method(lowered.get(), "endswith", {ext}).get())) continue;
-        OwnedRef path = os_path("join", {directory, name.get()});
-        if (is_true(os_path("isfile", {path.get()}).get())) return path;
+// `name.lower().endswith(ext)`.
+bool lowered_ends_with(PyObject* name, PyObject* ext) {
+#if !defined(PYPY_VERSION)
+    // An ASCII str lowers letter by letter, A-Z to a-z; an ext that is not
+    // ASCII can then only match when it is empty.
+    if (PyUnicode_CheckExact(name) && PyUnicode_IS_READY(name) && PyUnicode_IS_ASCII(name) && PyUnicode_Check(ext) &&
+        PyUnicode_IS_READY(ext)) {
+        const Py_ssize_t suffix_length = PyUnicode_GET_LENGTH(ext);
+        if (suffix_length == 0) return true;
+        const Py_ssize_t length = PyUnicode_GET_LENGTH(name);
+        if (!PyUnicode_IS_ASCII(ext) || suffix_length > length) return false;
+        const char* tail = static_cast<const char*>(PyUnicode_DATA(name)) + (length - suffix_length);
+        const char* suffix = static_cast<const char*>(PyUnicode_DATA(ext));
+        for (Py_ssize_t i = 0; i < suffix_length; ++i) {
+            const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
+            if (c != suffix[i]) return false;
+        }
+        return true;
     }
-    if (PyErr_Occurred()) throw PyErrorSet();
-    return str("");
-}
-
-OwnedRef copyDirectoryToTemp(Arguments args) {
-    OwnedRef temp_root = call_module("tempfile", "gettempdir", {});
-    OwnedRef unique = require(PyObject_Str(call_module("uuid", "uuid4", {}).get()));
-    OwnedRef temp_directory = os_path("join", {temp_root.get(), unique.get()});
-    const bool failed = caught_exception([&] {
-        OwnedRef copytree = attr(global("shutil").get(), "copytree");
-        OwnedRef options = require(PyDict_New());
-        require_status(PyDict_SetItemString(options.get(), "dirs_exist_ok", Py_True));
-        call_kw(copytree.get(), {args[0], temp_directory.get()}, options.get());
-    });
-    if (failed) return str("");
-    return temp_directory;
+#endif
+    OwnedRef lowered = call_method(name, INTERNED("lower"));
+    return is_true(call_method(lowered.get(), INTERNED("endswith"), ext).get());
 }
 
 }  // namespace
 
-extern const FunctionSpec find_first_file_spec = {
-    "find_first_file",
-    {"directory", "ext"},
-    2,
-    "find_first_file(directory, ext)\n"
-    "\n"
-    "Return the first file with extension = ext in directory or empty string if not exists.",
-    find_first_file,
-};
+OwnedRef published::find_first_file(Arguments args) {
+    PyObject* directory = args[0];
+    PyObject* ext = args[1];
+    OwnedRef names = call_module(INTERNED("os"), INTERNED("listdir"), directory);
+    OwnedRef found;
+    for_each(names.get(), [&](PyObject* name) {
+        if (!lowered_ends_with(name, ext)) return true;
+        OwnedRef path = os_path(INTERNED("join"), directory, name);
+        if (!is_true(os_path(INTERNED("isfile"), path.get()).get())) return true;
+        found = std::move(path);
+        return false;
+    });
+    return found ? std::move(found) : OwnedRef::borrow(INTERNED(""));
+}
 
-extern const FunctionSpec copyDirectoryToTemp_spec = {
-    "copyDirectoryToTemp",
-    {"directory"},
-    1,
-    "copyDirectoryToTemp(directory)\n"
-    "\n"
-    "Return a unic temporary directory with all the content of directory.\n"
-    "Return an empty string if a problem occurs.",
-    copyDirectoryToTemp,
-};
+OwnedRef published::copyDirectoryToTemp(Arguments args) {
+    OwnedRef temp_directory = new_sandbox_path();
+    const bool failed = caught_exception([&] {
+        OwnedRef copytree = attr(global(INTERNED("shutil")).get(), INTERNED("copytree"));
+        call_with_keywords(copytree.get(), {args[0], temp_directory.get()}, {{INTERNED("dirs_exist_ok"), Py_True}});
+    });
+    if (failed) return OwnedRef::borrow(INTERNED(""));
+    return temp_directory;
+}
 
 }  // namespace brennic
