@@ -36,7 +36,7 @@ inline constexpr std::string_view kInternedTexts[] = {
     "curdir", "pardir", "listdir", "makedirs", "remove", "chdir", "rmtree", "copy", "copytree",
     "dirs_exist_ok", "gettempdir", "uuid4", "load", "encoding", "utf-8", "r", "AddReference", "CDLL",
     "CoInitialize", "CoUninitialize", "Thread", "target", "args", "setDaemon", "start",
-    "current_thread", "register", "append", "lower", "endswith", "Dispose",
+    "current_thread", "register", "append", "make", "failed", "handing_back", "lower", "endswith", "Dispose",
     // Setup and loading.
     "mscorlib", "System.Globalization", "CultureInfo", "System.Threading", "CurrentThread",
     "CurrentCulture", "CurrentUICulture", "en-US", "Extensions", "The directory '", "' does not exist.",

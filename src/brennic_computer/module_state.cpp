@@ -2,11 +2,25 @@
 
 #include "python_ops.hpp"
 
+#include <cstdint>
+
 namespace brennic {
+
+namespace detail {
+PyObject* held_dict = nullptr;
+#if BRENNIC_GLOBAL_CACHE
+CachedGlobal cached_globals[kInternedCount];
+#endif
+}  // namespace detail
+
+using detail::held_dict;
 
 namespace {
 PyObject* held_module = nullptr;  // owned reference while held
-PyObject* held_dict = nullptr;    // its namespace, borrowed from it
+
+#if BRENNIC_GLOBAL_CACHE
+std::uint64_t version_of(PyObject* dict) { return reinterpret_cast<PyDictObject*>(dict)->ma_version_tag; }
+#endif
 
 // 1 when the module global `flag` is true, 0 when false, -1 with an error set.
 int flag_value(Text flag) noexcept {
@@ -19,8 +33,6 @@ int flag_value(Text flag) noexcept {
 }  // namespace
 
 PyObject* module_object() { return held_module; }
-
-PyObject* held_namespace() noexcept { return held_dict; }
 
 PyObject* module_namespace() {
     if (held_dict == nullptr) raise(PyExc_RuntimeError, "module 'brennic_core' is not initialised");
@@ -44,7 +56,40 @@ void drop_module() {
     Py_XDECREF(previous);
 }
 
-bool guard_passes(Guard variant) noexcept {
+PyObject* lookup_global(Text name) noexcept {
+    PyObject* names = held_dict;
+    if (names == nullptr) {
+        PyErr_SetString(PyExc_RuntimeError, "module 'brennic_core' is not initialised");
+        return nullptr;
+    }
+    if (PyObject* cached = cached_global(name)) {
+        Py_INCREF(cached);
+        return cached;
+    }
+#if BRENNIC_GLOBAL_CACHE
+    const std::uint64_t version = version_of(names);
+#endif
+    PyObject* found = PyDict_GetItemWithError(names, name);  // borrowed
+    if (found != nullptr) {
+#if BRENNIC_GLOBAL_CACHE
+        // Not when the lookup itself ran code that changed the namespace.
+        if (version_of(names) == version) detail::cached_globals[name.index] = {version, found};
+#endif
+        Py_INCREF(found);
+        return found;
+    }
+    if (PyErr_Occurred()) return nullptr;
+    PyObject* builtins = PyImport_AddModule("builtins");  // borrowed
+    if (builtins == nullptr) return nullptr;
+    PyObject* value = PyObject_GetAttr(builtins, name);
+    if (value == nullptr && PyErr_ExceptionMatches(PyExc_AttributeError)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_NameError, "name '%U' is not defined", name.get());
+    }
+    return value;
+}
+
+bool guard_passes_on_reading(Guard variant) noexcept {
     int passes = flag_value(INTERNED("_validSetup_"));
     if (passes == 1 && variant == Guard::Olvaris) passes = flag_value(INTERNED("_validOlvaris_"));
     if (passes == 1 && variant == Guard::Kestrand) passes = flag_value(INTERNED("_validKestrand_"));

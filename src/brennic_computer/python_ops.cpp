@@ -3,16 +3,7 @@
 #include "module_state.hpp"
 
 #include <array>
-#include <cstdint>
 #include <cstring>
-
-#if !defined(PYPY_VERSION) && PY_VERSION_HEX < 0x030C0000
-// CPython's dicts carry a version tag that changes with every change of the
-// dict: a global read is cached until the module namespace changes.
-#define BRENNIC_GLOBAL_CACHE 1
-#else
-#define BRENNIC_GLOBAL_CACHE 0
-#endif
 
 namespace brennic {
 
@@ -28,43 +19,11 @@ constexpr bool texts_are_unique() {
 }
 static_assert(texts_are_unique(), "a text appears twice in kInternedTexts");
 
-#if BRENNIC_GLOBAL_CACHE
-// The value (borrowed) of a global found in the module namespace while the
-// namespace had the version tag `version`: still there as long as the tag is.
-struct CachedGlobal {
-    std::uint64_t version = 0;
-    PyObject* value = nullptr;
-};
-CachedGlobal cached_globals[kInternedCount];
-
-std::uint64_t version_of(PyObject* dict) { return reinterpret_cast<PyDictObject*>(dict)->ma_version_tag; }
-#endif
-
-#if !defined(PYPY_VERSION)
-// Equality of two exact, ready str objects, as str's own comparison decides it.
-bool same_text(PyObject* a, PyObject* b) {
-    if (a == b) return true;
-    const Py_ssize_t length = PyUnicode_GET_LENGTH(a);
-    if (length != PyUnicode_GET_LENGTH(b) || PyUnicode_KIND(a) != PyUnicode_KIND(b)) return false;
-    return std::memcmp(PyUnicode_DATA(a), PyUnicode_DATA(b), static_cast<std::size_t>(length) * PyUnicode_KIND(a)) == 0;
-}
-
-bool is_plain_text(PyObject* object) { return PyUnicode_CheckExact(object) && PyUnicode_IS_READY(object); }
-
-// Types whose own comparison with None gives NotImplemented both ways, so
-// that `value == None` is decided by identity.
-bool compares_to_none_by_identity(PyObject* value) {
-    PyTypeObject* type = Py_TYPE(value);
-    return type == &PyUnicode_Type || type == &PyLong_Type || type == &PyBool_Type || type == &PyFloat_Type ||
-           type == &PyTuple_Type || type == &PyList_Type || type == &PyDict_Type;
-}
-#endif
-
 }  // namespace
 
 void make_interned_texts() {
-    if (interned_texts[0] != nullptr) return;
     for (std::size_t i = 0; i < kInternedCount; ++i) {
+        if (interned_texts[i] != nullptr) continue;  // made by an earlier, failed exec
         PyObject* text = PyUnicode_FromStringAndSize(kInternedTexts[i].data(),
                                                      static_cast<Py_ssize_t>(kInternedTexts[i].size()));
         if (text == nullptr) throw PyErrorSet();
@@ -85,42 +44,6 @@ void raise(PyObject* type, PyObject* message) {
     throw PyErrorSet();
 }
 
-PyObject* lookup_global(Text name) noexcept {
-    PyObject* names = held_namespace();
-    if (names == nullptr) {
-        PyErr_SetString(PyExc_RuntimeError, "module 'brennic_core' is not initialised");
-        return nullptr;
-    }
-#if BRENNIC_GLOBAL_CACHE
-    CachedGlobal& cached = cached_globals[name.index];
-    const std::uint64_t version = version_of(names);
-    if (cached.version == version) {
-        Py_INCREF(cached.value);
-        return cached.value;
-    }
-#endif
-    PyObject* found = PyDict_GetItemWithError(names, name);  // borrowed
-    if (found != nullptr) {
-#if BRENNIC_GLOBAL_CACHE
-        // Not when the lookup itself ran code that changed the namespace.
-        if (version_of(names) == version) cached = {version, found};
-#endif
-        Py_INCREF(found);
-        return found;
-    }
-    if (PyErr_Occurred()) return nullptr;
-    PyObject* builtins = PyImport_AddModule("builtins");  // borrowed
-    if (builtins == nullptr) return nullptr;
-    PyObject* value = PyObject_GetAttr(builtins, name);
-    if (value == nullptr && PyErr_ExceptionMatches(PyExc_AttributeError)) {
-        PyErr_Clear();
-        PyErr_Format(PyExc_NameError, "name '%U' is not defined", name.get());
-    }
-    return value;
-}
-
-OwnedRef global(Text name) { return require(lookup_global(name)); }
-
 void set_global(Text name, PyObject* value) { require_status(PyDict_SetItem(module_namespace(), name, value)); }
 
 OwnedRef integer(long value) { return require(PyLong_FromLong(value)); }
@@ -135,19 +58,22 @@ OwnedRef tuple(std::initializer_list<PyObject*> items) {
     return result;
 }
 
+OwnedRef pair_of(OwnedRef first, OwnedRef second) {
+    OwnedRef result = require(PyTuple_New(2));
+    PyTuple_SET_ITEM(result.get(), 0, first.release());
+    PyTuple_SET_ITEM(result.get(), 1, second.release());
+    return result;
+}
+
 OwnedRef attr(PyObject* object, Text name) { return require(PyObject_GetAttr(object, name)); }
 
 void set_attr(PyObject* object, Text name, PyObject* value) {
     require_status(PyObject_SetAttr(object, name, value));
 }
 
-OwnedRef item(PyObject* container, PyObject* key) {
-    if (PyDict_CheckExact(container)) {
-        PyObject* value = PyDict_GetItemWithError(container, key);  // borrowed
-        if (value != nullptr) return OwnedRef::borrow(value);
-        if (PyErr_Occurred()) throw PyErrorSet();
-        raise(PyExc_KeyError, key);
-    }
+OwnedRef detail::missing_item(PyObject* container, PyObject* key) {
+    if (PyErr_Occurred()) throw PyErrorSet();
+    if (PyDict_CheckExact(container)) raise(PyExc_KeyError, key);
     return require(PyObject_GetItem(container, key));
 }
 
@@ -168,40 +94,23 @@ OwnedRef call_with_keywords(PyObject* callable, std::initializer_list<PyObject*>
                                        names.get()));
 }
 
-bool is_true(PyObject* object) {
-    if (object == Py_True) return true;
-    if (object == Py_False || object == Py_None) return false;
-    return require_status(PyObject_IsTrue(object)) == 1;
-}
+bool detail::truth_of(PyObject* object) { return require_status(PyObject_IsTrue(object)) == 1; }
 
-bool equals(PyObject* a, PyObject* b) {
-#if !defined(PYPY_VERSION)
-    if (is_plain_text(a) && is_plain_text(b)) return same_text(a, b);
-    if (b == Py_None && (a == Py_None || compares_to_none_by_identity(a))) return a == b;
-#endif
-    OwnedRef result = require(PyObject_RichCompare(a, b, Py_EQ));
-    return is_true(result.get());
-}
-
-bool not_equals(PyObject* a, PyObject* b) {
-#if !defined(PYPY_VERSION)
-    if (is_plain_text(a) && is_plain_text(b)) return !same_text(a, b);
-    if (b == Py_None && (a == Py_None || compares_to_none_by_identity(a))) return a != b;
-#endif
-    OwnedRef result = require(PyObject_RichCompare(a, b, Py_NE));
+bool detail::compare(PyObject* a, PyObject* b, int operation) {
+    OwnedRef result = require(PyObject_RichCompare(a, b, operation));
     return is_true(result.get());
 }
 
 bool contains(PyObject* container, PyObject* value) {
 #if !defined(PYPY_VERSION)
-    if (PyList_CheckExact(container) && is_plain_text(value)) {
+    if (PyList_CheckExact(container) && detail::is_plain_text(value)) {
         // list.__contains__: each item `is` value or `==` value, in order; the
         // size is read again at each step, as the list may change meanwhile.
         for (Py_ssize_t i = 0; i < PyList_GET_SIZE(container); ++i) {
             PyObject* entry = PyList_GET_ITEM(container, i);
             if (entry == value) return true;
-            if (is_plain_text(entry)) {
-                if (same_text(entry, value)) return true;
+            if (detail::is_plain_text(entry)) {
+                if (detail::same_text(entry, value)) return true;
                 continue;
             }
             OwnedRef held = OwnedRef::borrow(entry);
@@ -229,6 +138,70 @@ OwnedRef join_text(std::initializer_list<PyObject*> parts) {
     }
     return require(PyUnicode_Join(INTERNED(""), pieces.get()));
 }
+
+#if defined(PYPY_VERSION)
+namespace {
+
+// The compiled loops hand an error back as `(failed, error)` instead of
+// raising it, with their own frames taken out of its traceback: PyPy 7.3
+// keeps alive every frame of an error that C code takes out (PyErr_Fetch)
+// and puts back, with the frames below it, and so the whole thread of a
+// solver run that failed in a loop.
+constexpr const char* kHandBackSource = R"(
+failed = object()
+def handing_back(function):
+    def run(*args):
+        try:
+            return function(*args)
+        except BaseException as error:
+            error.__traceback__ = error.__traceback__.tb_next.tb_next
+            return failed, error
+    return run
+)";
+
+PyObject* hand_back = nullptr;  // handing_back()
+PyObject* failed = nullptr;     // the marker of a handed-back error
+
+// Runs Python source in a namespace of its own; returns that namespace.
+OwnedRef run_source(const char* source) {
+    OwnedRef code = require(Py_CompileString(source, "<brennic_core>", Py_file_input));
+    OwnedRef scratch = require(PyDict_New());
+    PyObject* builtins = PyImport_AddModule("builtins");  // borrowed
+    if (builtins == nullptr) throw PyErrorSet();
+    require_status(PyDict_SetItemString(scratch.get(), "__builtins__", builtins));
+    require(PyEval_EvalCode(code.get(), scratch.get(), scratch.get()));
+    return scratch;
+}
+
+}  // namespace
+
+PyObject* PythonFunction::get() {
+    if (function_ != nullptr) return function_;
+    if (hand_back == nullptr) {
+        OwnedRef names = run_source(kHandBackSource);
+        OwnedRef marker = item(names.get(), INTERNED("failed"));
+        hand_back = item(names.get(), INTERNED("handing_back")).release();
+        failed = marker.release();
+    }
+    OwnedRef maker = item(run_source(source_).get(), INTERNED("make"));
+    // The same code again, with the module namespace as its globals.
+    OwnedRef in_module = call(reinterpret_cast<PyObject*>(Py_TYPE(maker.get())), PyFunction_GetCode(maker.get()),
+                              module_namespace());
+    OwnedRef function = call(in_module.get());
+    if (function_ == nullptr) function_ = call(hand_back, function.get()).release();
+    return function_;
+}
+
+OwnedRef PythonFunction::result_of(OwnedRef outcome) {
+    PyObject* result = outcome.get();
+    if (PyTuple_CheckExact(result) && PyTuple_GET_SIZE(result) == 2 && PyTuple_GET_ITEM(result, 0) == failed) {
+        PyObject* error = PyTuple_GET_ITEM(result, 1);
+        PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error)), error);
+        throw PyErrorSet();
+    }
+    return outcome;
+}
+#endif
 
 namespace {
 

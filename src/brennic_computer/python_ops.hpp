@@ -5,21 +5,52 @@
 // directly, with exactly the runtime's result.
 #pragma once
 
-#include "interned.hpp"
+#include "module_state.hpp"
 
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
 namespace brennic {
 
+namespace detail {
+
+#if !defined(PYPY_VERSION)
+// An exact str whose characters can be read directly.
+inline bool is_plain_text(PyObject* object) { return PyUnicode_CheckExact(object) && PyUnicode_IS_READY(object); }
+
+// Equality of two plain texts, as str's own comparison decides it.
+inline bool same_text(PyObject* a, PyObject* b) {
+    if (a == b) return true;
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(a);
+    if (length != PyUnicode_GET_LENGTH(b) || PyUnicode_KIND(a) != PyUnicode_KIND(b)) return false;
+    return std::memcmp(PyUnicode_DATA(a), PyUnicode_DATA(b), static_cast<std::size_t>(length) * PyUnicode_KIND(a)) ==
+           0;
+}
+
+// Types whose own comparison with None gives NotImplemented both ways, so
+// that `value == None` is decided by identity.
+inline bool compares_to_none_by_identity(PyObject* value) {
+    PyTypeObject* type = Py_TYPE(value);
+    return type == &PyUnicode_Type || type == &PyLong_Type || type == &PyBool_Type || type == &PyFloat_Type ||
+           type == &PyTuple_Type || type == &PyList_Type || type == &PyDict_Type;
+}
+#endif
+
+bool truth_of(PyObject* object);
+bool compare(PyObject* a, PyObject* b, int operation);
+OwnedRef missing_item(PyObject* container, PyObject* key);
+
+}  // namespace detail
+
 // --- module namespace ---------------------------------------------------
 
 // The module's current global `name` (module namespace first, then the
 // builtins), as a Python global name lookup: NameError when neither has it.
-OwnedRef global(Text name);
-
-// The same without a C++ throw: a new reference, or nullptr with the error set.
-PyObject* lookup_global(Text name) noexcept;
+inline OwnedRef global(Text name) {
+    if (PyObject* cached = cached_global(name)) return OwnedRef::borrow(cached);
+    return require(lookup_global(name));
+}
 
 // Assigns the module global `name`.
 void set_global(Text name, PyObject* value);
@@ -29,11 +60,19 @@ void set_global(Text name, PyObject* value);
 OwnedRef integer(long value);
 OwnedRef tuple(std::initializer_list<PyObject*> items);
 
+// `(first, second)`, taking over both references.
+OwnedRef pair_of(OwnedRef first, OwnedRef second);
+
 OwnedRef attr(PyObject* object, Text name);
 void set_attr(PyObject* object, Text name, PyObject* value);
 
 // `container[key]`.
-OwnedRef item(PyObject* container, PyObject* key);
+inline OwnedRef item(PyObject* container, PyObject* key) {
+    if (PyDict_CheckExact(container)) {
+        if (PyObject* value = PyDict_GetItemWithError(container, key)) return OwnedRef::borrow(value);
+    }
+    return detail::missing_item(container, key);
+}
 
 // `callable(args...)`, by the vector calling convention.
 template <typename... Args>
@@ -105,11 +144,28 @@ void for_each(PyObject* iterable, Body&& body) {
 }
 
 // The language's truth test.
-bool is_true(PyObject* object);
+inline bool is_true(PyObject* object) {
+    if (object == Py_True) return true;
+    if (object == Py_False || object == Py_None) return false;
+    return detail::truth_of(object);
+}
 
 // `a == b` and `a != b`, followed by the truth test of the result.
-bool equals(PyObject* a, PyObject* b);
-bool not_equals(PyObject* a, PyObject* b);
+inline bool equals(PyObject* a, PyObject* b) {
+#if !defined(PYPY_VERSION)
+    if (detail::is_plain_text(a) && detail::is_plain_text(b)) return detail::same_text(a, b);
+    if (b == Py_None && (a == Py_None || detail::compares_to_none_by_identity(a))) return a == b;
+#endif
+    return detail::compare(a, b, Py_EQ);
+}
+
+inline bool not_equals(PyObject* a, PyObject* b) {
+#if !defined(PYPY_VERSION)
+    if (detail::is_plain_text(a) && detail::is_plain_text(b)) return !detail::same_text(a, b);
+    if (b == Py_None && (a == Py_None || detail::compares_to_none_by_identity(a))) return a != b;
+#endif
+    return detail::compare(a, b, Py_NE);
+}
 
 // `value in container`.
 bool contains(PyObject* container, PyObject* value);
@@ -125,6 +181,31 @@ OwnedRef format(PyObject* object);
 
 // Concatenates texts and formatted values into one str.
 OwnedRef join_text(std::initializer_list<PyObject*> parts);
+
+#if defined(PYPY_VERSION)
+// A loop the module runs as runtime code under PyPy, where each crossing
+// between C and the runtime costs more than a loop step: a function compiled
+// from Python source on first use, whose globals are the module namespace
+// (globals read at each use, nothing added to the namespace). The source
+// defines `make()`, which returns the function.
+class PythonFunction {
+public:
+    constexpr explicit PythonFunction(const char* source) noexcept : source_(source) {}
+
+    // The function's result, or its error raised again from here.
+    template <typename... Args>
+    OwnedRef operator()(Args... args) {
+        return result_of(call(get(), args...));
+    }
+
+private:
+    PyObject* get();  // kept for the process
+    static OwnedRef result_of(OwnedRef outcome);
+
+    const char* source_;
+    PyObject* function_ = nullptr;
+};
+#endif
 
 // --- statements ------------------------------------------------------------
 

@@ -4,6 +4,31 @@
 namespace brennic {
 namespace {
 
+#if defined(PYPY_VERSION)
+PythonFunction solver_paths_loop(R"(
+def make():
+    def find_solver_path(settings, family_name, setting_name):
+        found = None
+        for family in settings["Families"]:
+            if family["Name"] == family_name:
+                for subfamily in family["SubFamilies"]:
+                    if subfamily["Name"] == "PATH":
+                        for setting in subfamily["Settings"]:
+                            if setting["Name"] == setting_name:
+                                found = setting["Value"]
+        return found
+
+    def FindSolverPaths(settings):
+        dodiz = find_solver_path(settings, "DODIZ", "WINDOWS SOLVER PATH")
+        norvex = find_solver_path(settings, "NORVEX", "SOLVER PATH")
+        if dodiz == "":
+            dodiz = None
+        if norvex == "":
+            norvex = None
+        return dodiz, norvex
+    return FindSolverPaths
+)");
+#else
 bool item_equals(PyObject* container, Text key, Text expected) {
     return equals(item(container, key).get(), expected);
 }
@@ -27,20 +52,25 @@ OwnedRef find_solver_path(PyObject* settings, Text family_name, Text setting_nam
     return result;
 }
 
+#endif
+
 }  // namespace
 
 OwnedRef published::FindSolverPaths(Arguments args) {
+#if defined(PYPY_VERSION)
+    return solver_paths_loop(args[0]);
+#else
     OwnedRef dodiz = find_solver_path(args[0], INTERNED("DODIZ"), INTERNED("WINDOWS SOLVER PATH"));
     OwnedRef norvex = find_solver_path(args[0], INTERNED("NORVEX"), INTERNED("SOLVER PATH"));
     if (equals(dodiz.get(), INTERNED(""))) dodiz = OwnedRef::none();
     if (equals(norvex.get(), INTERNED(""))) norvex = OwnedRef::none();
-    return tuple({dodiz.get(), norvex.get()});
+    return pair_of(std::move(dodiz), std::move(norvex));
+#endif
 }
 
 OwnedRef published::FindDataProjectPaths(Arguments args) {
     OwnedRef data = item(args[0], INTERNED("CurrentDatasDirectory"));
-    OwnedRef projects = item(args[0], INTERNED("CurrentProjectsDirectory"));
-    return tuple({data.get(), projects.get()});
+    return pair_of(std::move(data), item(args[0], INTERNED("CurrentProjectsDirectory")));
 }
 
 }  // namespace brennic

@@ -19,8 +19,7 @@ OwnedRef published::findNameSpaceAndAssembly(Arguments args) {
     // Always a pair, so that callers can unpack it whether or not the class was found.
     if (equals(value.get(), Py_None)) return tuple({Py_None, Py_None});
     OwnedRef name_space = attr(value.get(), INTERNED("Item1"));
-    OwnedRef assembly = attr(value.get(), INTERNED("Item2"));
-    return tuple({name_space.get(), assembly.get()});
+    return pair_of(std::move(name_space), attr(value.get(), INTERNED("Item2")));
 }
 
 }  // namespace brennic

@@ -7,9 +7,21 @@
 namespace brennic {
 namespace {
 
+#if defined(PYPY_VERSION)
+PythonFunction find_first_file_loop(R"(
+def make():
+    def find_first_file(directory, ext):
+        for f in os.listdir(directory):
+            if f.lower().endswith(ext):
+                path = os.path.join(directory, f)
+                if os.path.isfile(path):
+                    return path
+        return ''
+    return find_first_file
+)");
+#else
 // `name.lower().endswith(ext)`.
 bool lowered_ends_with(PyObject* name, PyObject* ext) {
-#if !defined(PYPY_VERSION)
     // An ASCII str lowers letter by letter, A-Z to a-z; an ext that is not
     // ASCII can then only match when it is empty.
     if (PyUnicode_CheckExact(name) && PyUnicode_IS_READY(name) && PyUnicode_IS_ASCII(name) && PyUnicode_Check(ext) &&
@@ -26,16 +38,19 @@ bool lowered_ends_with(PyObject* name, PyObject* ext) {
         }
         return true;
     }
-#endif
     OwnedRef lowered = call_method(name, INTERNED("lower"));
     return is_true(call_method(lowered.get(), INTERNED("endswith"), ext).get());
 }
+#endif
 
 }  // namespace
 
 OwnedRef published::find_first_file(Arguments args) {
     PyObject* directory = args[0];
     PyObject* ext = args[1];
+#if defined(PYPY_VERSION)
+    return find_first_file_loop(directory, ext);
+#else
     OwnedRef names = call_module(INTERNED("os"), INTERNED("listdir"), directory);
     OwnedRef found;
     for_each(names.get(), [&](PyObject* name) {
@@ -46,6 +61,7 @@ OwnedRef published::find_first_file(Arguments args) {
         return false;
     });
     return found ? std::move(found) : OwnedRef::borrow(INTERNED(""));
+#endif
 }
 
 OwnedRef published::copyDirectoryToTemp(Arguments args) {
