@@ -316,3 +316,90 @@ def test_settings_path_read_again_for_the_message(installation, monkeypatch, pat
     with pytest.raises(FileNotFoundError) as raised:
         setup(installation)
     assert str(raised.value) == "The directory 'read again' does not exist."
+
+
+# --- reads that the module caches must follow every change of the namespace -------------------------
+
+def assign(name, value):
+    setattr(core, name, value)
+
+
+def replace_entry(name, value):
+    core.__dict__[name] = value
+
+
+def update_namespace(name, value):
+    vars(core).update({name: value})
+
+
+CHANGES = [assign, replace_entry, update_namespace]
+
+
+@pytest.mark.parametrize("change", CHANGES)
+def test_guard_flag_changed_between_two_calls(ready, change):
+    for _ in range(3):  # read, and cached where the runtime allows it
+        assert core.load_dll("Brennic.SDK.dll") is None
+    change("_validSetup_", 0)
+    with pytest.raises(OSError, match="^Invalid setup!"):
+        core.load_dll("Brennic.SDK.dll")
+    change("_validSetup_", True)
+    assert core.load_dll("Brennic.SDK.dll") is None
+
+
+def test_guard_flag_deleted_between_two_calls(ready):
+    core.load_dll("Brennic.SDK.dll")
+    del core._validSetup_
+    with pytest.raises(NameError, match="^name '_validSetup_' is not defined$"):
+        core.load_dll("Brennic.SDK.dll")
+
+
+@pytest.mark.parametrize("change", CHANGES)
+def test_loaded_list_replaced_between_two_calls(ready, capsys, change):
+    core.load_dll("Brennic.SDK.dll")
+    change("_dlls_", [])
+    core.load_dll("Brennic.SDK.dll")
+    assert core._dlls_ == ["Brennic.SDK.dll"] and capsys.readouterr().out == "Brennic.SDK.dll loaded\n"
+
+
+def test_loaded_list_replaced_during_a_call(ready, monkeypatch, capsys):
+    before, during = core._dlls_, []
+    loaded = []
+
+    def exists(path):
+        core._dlls_ = during  # the append after the load reads the global again
+        return True
+
+    monkeypatch.setattr(core, "os", types.SimpleNamespace(path=types.SimpleNamespace(join=os.path.join, exists=exists)))
+    monkeypatch.setattr(core, "ctypes", types.SimpleNamespace(CDLL=loaded.append))
+    core.load_dll_c("Native.dll")
+    assert during == ["Native.dll"] and "Native.dll" not in before and len(loaded) == 1
+
+
+def fake_os(names, tag, on_listdir=None):
+    """An `os` whose listing is `names` and whose paths are marked with `tag`."""
+    def listdir(directory):
+        if on_listdir is not None:
+            on_listdir()
+        return list(names)
+
+    return types.SimpleNamespace(listdir=listdir, path=types.SimpleNamespace(
+        join=lambda directory, name: tag + ":" + name, isfile=lambda path: path.startswith(tag)))
+
+
+@pytest.mark.parametrize("change", CHANGES)
+def test_os_replaced_between_two_calls_of_the_listing(monkeypatch, change):
+    monkeypatch.setattr(core, "os", fake_os(["a.thf"], "first"))
+    for _ in range(3):
+        assert core.find_first_file("d", ".thf") == "first:a.thf"
+    change("os", fake_os(["b.thf"], "second"))
+    assert core.find_first_file("d", ".thf") == "second:b.thf"
+    del core.os
+    with pytest.raises(NameError, match="^name 'os' is not defined$"):
+        core.find_first_file("d", ".thf")
+
+
+def test_os_replaced_during_the_listing(monkeypatch):
+    # The listing comes from the first `os`; the join and the file test from the one of the moment.
+    second = fake_os([], "second")
+    monkeypatch.setattr(core, "os", fake_os(["x.dat", "a.thf"], "first", lambda: setattr(core, "os", second)))
+    assert core.find_first_file("d", ".thf") == "second:a.thf"

@@ -79,6 +79,29 @@ constexpr std::size_t interned_index(std::string_view text) {
     return kInternedCount;
 }
 
+// The table's characters one after the other, with each text's end: data
+// without addresses in it, which the loader need not relocate.
+constexpr std::size_t packed_size() {
+    std::size_t total = 0;
+    for (std::string_view text : kInternedTexts) total += text.size();
+    return total;
+}
+
+struct PackedTexts {
+    char characters[packed_size() + 1] = {};
+    std::size_t ends[kInternedCount] = {};
+};
+
+constexpr PackedTexts pack_texts() {
+    PackedTexts packed;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < kInternedCount; ++i) {
+        for (char c : kInternedTexts[i]) packed.characters[end++] = c;
+        packed.ends[i] = end;
+    }
+    return packed;
+}
+
 // The table's objects, made by make_interned_texts().
 extern PyObject* interned_texts[kInternedCount];
 

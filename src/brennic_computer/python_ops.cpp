@@ -21,11 +21,14 @@ static_assert(texts_are_unique(), "a text appears twice in kInternedTexts");
 
 }  // namespace
 
+constexpr PackedTexts kPackedTexts = pack_texts();
+
 void make_interned_texts() {
-    for (std::size_t i = 0; i < kInternedCount; ++i) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < kInternedCount; start = kPackedTexts.ends[i++]) {
         if (interned_texts[i] != nullptr) continue;  // made by an earlier, failed exec
-        PyObject* text = PyUnicode_FromStringAndSize(kInternedTexts[i].data(),
-                                                     static_cast<Py_ssize_t>(kInternedTexts[i].size()));
+        PyObject* text = PyUnicode_FromStringAndSize(kPackedTexts.characters + start,
+                                                     static_cast<Py_ssize_t>(kPackedTexts.ends[i] - start));
         if (text == nullptr) throw PyErrorSet();
         PyUnicode_InternInPlace(&text);
         interned_texts[i] = text;
