@@ -61,7 +61,12 @@ OwnedRef integer(long value);
 OwnedRef tuple(std::initializer_list<PyObject*> items);
 
 // `(first, second)`, taking over both references.
-OwnedRef pair_of(OwnedRef first, OwnedRef second);
+inline OwnedRef pair_of(OwnedRef first, OwnedRef second) {
+    OwnedRef result = require(PyTuple_New(2));
+    PyTuple_SET_ITEM(result.get(), 0, first.release());
+    PyTuple_SET_ITEM(result.get(), 1, second.release());
+    return result;
+}
 
 OwnedRef attr(PyObject* object, Text name);
 void set_attr(PyObject* object, Text name, PyObject* value);
@@ -73,6 +78,39 @@ inline OwnedRef item(PyObject* container, PyObject* key) {
     }
     return detail::missing_item(container, key);
 }
+
+#if !defined(PYPY_VERSION)
+namespace detail {
+// For a constant text, the key object equal to it that a dict's key table
+// held when last looked at (the json module gives all objects of a document
+// the same key objects); a dict finds a key by identity before it compares
+// texts. Either key finds the same entry: the text and hash are the same.
+struct DocumentKey {
+    const void* table = nullptr;  // the key table it was found in (compared, never read)
+    PyObject* key = nullptr;      // owned
+};
+extern DocumentKey document_keys[kInternedCount];
+void learn_document_key(PyObject* dict, Text key) noexcept;
+
+inline const void* key_table(PyObject* dict) { return reinterpret_cast<PyDictObject*>(dict)->ma_keys; }
+}  // namespace detail
+
+// `container[key]` for a constant key.
+inline OwnedRef item(PyObject* container, Text key) {
+    if (PyDict_CheckExact(container)) {
+        const detail::DocumentKey& known = detail::document_keys[key.index];
+        const bool same_table = known.table == detail::key_table(container);
+        PyObject* probe = same_table ? known.key : key.get();
+        // The text's hash, computed when it was interned.
+        const Py_hash_t hash = reinterpret_cast<PyASCIIObject*>(key.get())->hash;
+        if (PyObject* value = _PyDict_GetItem_KnownHash(container, probe, hash)) {
+            if (!same_table) detail::learn_document_key(container, key);
+            return OwnedRef::borrow(value);
+        }
+    }
+    return detail::missing_item(container, key);
+}
+#endif
 
 // `callable(args...)`, by the vector calling convention.
 template <typename... Args>
@@ -153,16 +191,24 @@ inline bool is_true(PyObject* object) {
 // `a == b` and `a != b`, followed by the truth test of the result.
 inline bool equals(PyObject* a, PyObject* b) {
 #if !defined(PYPY_VERSION)
-    if (detail::is_plain_text(a) && detail::is_plain_text(b)) return detail::same_text(a, b);
-    if (b == Py_None && (a == Py_None || detail::compares_to_none_by_identity(a))) return a == b;
+    if (b == Py_None) {
+        if (a == Py_None) return true;
+        if (detail::compares_to_none_by_identity(a)) return false;
+    } else if (detail::is_plain_text(a) && detail::is_plain_text(b)) {
+        return detail::same_text(a, b);
+    }
 #endif
     return detail::compare(a, b, Py_EQ);
 }
 
 inline bool not_equals(PyObject* a, PyObject* b) {
 #if !defined(PYPY_VERSION)
-    if (detail::is_plain_text(a) && detail::is_plain_text(b)) return !detail::same_text(a, b);
-    if (b == Py_None && (a == Py_None || detail::compares_to_none_by_identity(a))) return a != b;
+    if (b == Py_None) {
+        if (a == Py_None) return false;
+        if (detail::compares_to_none_by_identity(a)) return true;
+    } else if (detail::is_plain_text(a) && detail::is_plain_text(b)) {
+        return !detail::same_text(a, b);
+    }
 #endif
     return detail::compare(a, b, Py_NE);
 }

@@ -29,20 +29,24 @@ def make():
     return FindSolverPaths
 )");
 #else
+// A walk over many distinct objects: the plain lookup (the memo of item()
+// for a constant key pays off for one object read again and again).
+OwnedRef walk_item(PyObject* container, Text key) { return item(container, key.get()); }
+
 bool item_equals(PyObject* container, Text key, Text expected) {
-    return equals(item(container, key).get(), expected);
+    return equals(walk_item(container, key).get(), expected);
 }
 
 // Walks settings["Families"] for one solver: the last matching setting's
 // "Value" wins; every family, sub-family and setting is visited.
 OwnedRef find_solver_path(PyObject* settings, Text family_name, Text setting_name) {
     OwnedRef result = OwnedRef::none();
-    for_each(item(settings, INTERNED("Families")).get(), [&](PyObject* family) {
+    for_each(walk_item(settings, INTERNED("Families")).get(), [&](PyObject* family) {
         if (!item_equals(family, INTERNED("Name"), family_name)) return true;
-        for_each(item(family, INTERNED("SubFamilies")).get(), [&](PyObject* subfamily) {
+        for_each(walk_item(family, INTERNED("SubFamilies")).get(), [&](PyObject* subfamily) {
             if (!item_equals(subfamily, INTERNED("Name"), INTERNED("PATH"))) return true;
-            for_each(item(subfamily, INTERNED("Settings")).get(), [&](PyObject* setting) {
-                if (item_equals(setting, INTERNED("Name"), setting_name)) result = item(setting, INTERNED("Value"));
+            for_each(walk_item(subfamily, INTERNED("Settings")).get(), [&](PyObject* setting) {
+                if (item_equals(setting, INTERNED("Name"), setting_name)) result = walk_item(setting, INTERNED("Value"));
                 return true;
             });
             return true;
