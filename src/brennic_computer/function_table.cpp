@@ -97,6 +97,23 @@ bool parse_arguments(const FunctionSpec& spec, PyObject* const* args, Py_ssize_t
     return true;
 }
 
+#if defined(_MSC_VER)
+#define BRENNIC_NOINLINE __declspec(noinline)
+#else
+#define BRENNIC_NOINLINE __attribute__((noinline))
+#endif
+
+// A published function's own steps, where exceptions stop: one copy of the
+// unwind tables for all the entry points.
+BRENNIC_NOINLINE PyObject* invoke(Implementation implementation, PyObject* const* values) BRENNIC_BOUNDARY_NOEXCEPT {
+    return at_boundary<PyObject*>(nullptr, [&] {
+        PyObject* result = implementation(values).release();
+        // A result, or an error raised as PyErrorSet: never neither.
+        assert(result != nullptr && !PyErr_Occurred());
+        return result;
+    });
+}
+
 template <std::size_t Index>
 PyObject* entry_point(PyObject* /*self*/, PyObject* const* args, Py_ssize_t nargsf,
                       PyObject* kwnames) BRENNIC_BOUNDARY_NOEXCEPT {
@@ -114,12 +131,7 @@ PyObject* entry_point(PyObject* /*self*/, PyObject* const* args, Py_ssize_t narg
     if constexpr (spec.guard != Guard::None) {
         if (!guard_passes(spec.guard)) return nullptr;
     }
-    return at_boundary<PyObject*>(nullptr, [&] {
-        PyObject* result = spec.implementation(values).release();
-        // A result, or an error raised as PyErrorSet: never neither.
-        assert(result != nullptr && !PyErr_Occurred());
-        return result;
-    });
+    return invoke(spec.implementation, values);
 }
 
 // The fast-call-with-keywords signature (spelled out: runtimes differ in the
