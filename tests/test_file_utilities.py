@@ -1,5 +1,6 @@
 import os
 import re
+import types
 
 import pytest
 
@@ -49,6 +50,49 @@ def test_find_first_file_suffix_rules(tmp_path, monkeypatch, names, ext, expecte
     d = make(tmp_path / "d", *names)
     monkeypatch.setattr(core, "os", OrderedListing(names))
     assert core.find_first_file(d, ext) == (os.path.join(d, expected) if expected else "")
+
+
+class ShoutingName(str):
+    def lower(self):
+        return "shouted.thf"
+
+
+class Suffix(str):
+    pass
+
+
+@pytest.mark.parametrize(
+    "names, ext",
+    [
+        (["İ.THF", "a.thf"], ".thf"),  # İ lowers to two characters
+        (["Ω.THF"], "ω.thf"),
+        (["ǅ.X", "DŽ.x"], "ǆ.x"),
+        (["x.ΤΗF", "y.THF"], ".thf"),
+        (["plain.txt", ShoutingName("A.TXT")], ".thf"),
+        (["a.THF"], Suffix(".thf")),
+        (["a.thf"], "é"),
+        (["a.THF", "b.txt"], (".txt", ".thf")),
+        (["a.thf"], 5),
+        ([b"A.THF"], b".thf"),
+        ([b"A.THF"], ".thf"),
+    ],
+)
+def test_find_first_file_suffix_test_is_the_runtimes(tmp_path, monkeypatch, names, ext):
+    # The oracle: the statement itself, on the same names.
+    def oracle():
+        return next((os.path.join("d", f) for f in names if f.lower().endswith(ext)), "")
+
+    listing = types.SimpleNamespace(listdir=lambda directory: list(names),
+                                    path=types.SimpleNamespace(join=os.path.join, isfile=lambda path: True))
+    monkeypatch.setattr(core, "os", listing)
+    try:
+        expected = oracle()
+    except TypeError as error:
+        with pytest.raises(TypeError) as raised:
+            core.find_first_file("d", ext)
+        assert str(raised.value) == str(error)
+    else:
+        assert core.find_first_file("d", ext) == expected
 
 
 def test_find_first_file_skips_directories_and_stops_at_first_match(tmp_path, monkeypatch):
