@@ -38,6 +38,8 @@ time.sleep(0.1)
 
 RUNS = 8
 
+pytestmark = pytest.mark.sim_only("the script's threads run in the simulated host's slow solver")
+
 
 @pytest.fixture(scope="module")
 def listing(tmp_path_factory):
