@@ -86,3 +86,22 @@ def test_find_data_project_paths():
     assert error.value.args == ("CurrentProjectsDirectory",)
     with pytest.raises(TypeError):
         core.FindDataProjectPaths(["CurrentDatasDirectory"])
+
+
+def test_find_data_project_paths_follows_every_change_of_the_object():
+    sources = {"CurrentDatasDirectory": "D", "CurrentProjectsDirectory": "P"}
+    for _ in range(3):  # read again unchanged (cached where the runtime allows it)
+        assert core.FindDataProjectPaths(sources) == ("D", "P")
+    sources["CurrentDatasDirectory"] = "D2"
+    assert core.FindDataProjectPaths(sources) == ("D2", "P")
+    other = dict(sources, CurrentProjectsDirectory="Q")
+    assert core.FindDataProjectPaths(other) == ("D2", "Q")
+    assert core.FindDataProjectPaths(sources) == ("D2", "P")
+    sources.update(CurrentDatasDirectory="D3")
+    assert core.FindDataProjectPaths(sources) == ("D3", "P")
+    del sources["CurrentProjectsDirectory"]
+    with pytest.raises(KeyError):
+        core.FindDataProjectPaths(sources)
+    sources.clear()
+    sources.update(CurrentDatasDirectory="E", CurrentProjectsDirectory="F")
+    assert core.FindDataProjectPaths(sources) == ("E", "F")

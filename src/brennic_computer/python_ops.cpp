@@ -67,26 +67,8 @@ void set_attr(PyObject* object, Text name, PyObject* value) {
     require_status(PyObject_SetAttr(object, name, value));
 }
 
-#if !defined(PYPY_VERSION)
-detail::DocumentKey detail::document_keys[kInternedCount];
-
-void detail::learn_document_key(PyObject* dict, Text key) noexcept {
-    // Parsed JSON objects are small: the key is found in a few steps.
-    constexpr Py_ssize_t kLargestSearched = 8;
-    if (PyDict_GET_SIZE(dict) > kLargestSearched) return;
-    Py_ssize_t position = 0;
-    PyObject* entry = nullptr;
-    PyObject* value = nullptr;
-    while (PyDict_Next(dict, &position, &entry, &value)) {
-        if (is_plain_text(entry) && same_text(entry, key)) {
-            DocumentKey& known = document_keys[key.index];
-            Py_INCREF(entry);
-            Py_XSETREF(known.key, entry);
-            known.table = key_table(dict);
-            return;
-        }
-    }
-}
+#if BRENNIC_GLOBAL_CACHE
+detail::CachedItem detail::cached_items[kInternedCount];
 #endif
 
 OwnedRef detail::missing_item(PyObject* container, PyObject* key) {

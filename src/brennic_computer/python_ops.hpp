@@ -79,32 +79,28 @@ inline OwnedRef item(PyObject* container, PyObject* key) {
     return detail::missing_item(container, key);
 }
 
-#if !defined(PYPY_VERSION)
+#if BRENNIC_GLOBAL_CACHE
 namespace detail {
-// For a constant text, the key object equal to it that a dict's key table
-// held when last looked at (the json module gives all objects of a document
-// the same key objects); a dict finds a key by identity before it compares
-// texts. Either key finds the same entry: the text and hash are the same.
-struct DocumentKey {
-    const void* table = nullptr;  // the key table it was found in (compared, never read)
-    PyObject* key = nullptr;      // owned
+// For a constant key, the value (borrowed) found in the dict whose version
+// tag was `version`: tags are unique to one dict in one state, so while a
+// dict has that tag it still holds that value under that key.
+struct CachedItem {
+    std::uint64_t version = 0;
+    PyObject* value = nullptr;
 };
-extern DocumentKey document_keys[kInternedCount];
-void learn_document_key(PyObject* dict, Text key) noexcept;
-
-inline const void* key_table(PyObject* dict) { return reinterpret_cast<PyDictObject*>(dict)->ma_keys; }
+extern CachedItem cached_items[kInternedCount];
 }  // namespace detail
 
-// `container[key]` for a constant key.
+// `container[key]` for a constant key: an exact dict read again unchanged
+// gives its value without a lookup.
 inline OwnedRef item(PyObject* container, Text key) {
     if (PyDict_CheckExact(container)) {
-        const detail::DocumentKey& known = detail::document_keys[key.index];
-        const bool same_table = known.table == detail::key_table(container);
-        PyObject* probe = same_table ? known.key : key.get();
-        // The text's hash, computed when it was interned.
-        const Py_hash_t hash = reinterpret_cast<PyASCIIObject*>(key.get())->hash;
-        if (PyObject* value = _PyDict_GetItem_KnownHash(container, probe, hash)) {
-            if (!same_table) detail::learn_document_key(container, key);
+        detail::CachedItem& cached = detail::cached_items[key.index];
+        const std::uint64_t version = reinterpret_cast<PyDictObject*>(container)->ma_version_tag;
+        if (cached.version == version) return OwnedRef::borrow(cached.value);
+        if (PyObject* value = PyDict_GetItemWithError(container, key)) {
+            // Not when the lookup itself ran code that changed the dict.
+            if (reinterpret_cast<PyDictObject*>(container)->ma_version_tag == version) cached = {version, value};
             return OwnedRef::borrow(value);
         }
     }

@@ -29,7 +29,7 @@ def make():
     return FindSolverPaths
 )");
 #else
-// A walk over many distinct objects: the plain lookup (the memo of item()
+// A walk over many distinct objects: the plain lookup (the cache of item()
 // for a constant key pays off for one object read again and again).
 OwnedRef walk_item(PyObject* container, Text key) { return item(container, key.get()); }
 
