@@ -125,9 +125,7 @@ PyObject* entry_point(PyObject* /*self*/, PyObject* const* args, Py_ssize_t narg
         if (!parse_arguments(spec, args, PyVectorcall_NARGS(nargsf), kwnames, parsed)) return nullptr;
         values = parsed;
     }
-    if constexpr (spec.precondition != nullptr) {
-        if (!spec.precondition()) return nullptr;
-    }
+    if (!spec.precondition()) return nullptr;
     if constexpr (spec.guard != Guard::None) {
         if (!guard_passes(spec.guard)) return nullptr;
     }

@@ -23,6 +23,9 @@ using Implementation = OwnedRef (*)(Arguments args);
 // A test made before the guard: false, with the error set, to refuse the call.
 using Precondition = bool (*)() noexcept;
 
+// The precondition of most functions: none.
+constexpr bool no_precondition() noexcept { return true; }
+
 // The solve operations' one: no other thread is solving (solve_tracking.hpp).
 bool no_other_thread_solving() noexcept;
 
@@ -31,7 +34,7 @@ struct FunctionSpec {
     Guard guard;  // applied by the function's entry point before its own steps
     Implementation implementation;
     const char* doc;
-    Precondition precondition = nullptr;
+    Precondition precondition = no_precondition;
     std::size_t parameter_count = 0;
     Text parameters[kMaxParameters] = {};
 
@@ -39,7 +42,7 @@ struct FunctionSpec {
     // the help text (followed by an empty line); a help text that does not
     // start so, or a parameter missing from kInternedTexts, stops compilation.
     constexpr FunctionSpec(const char* function_name, Guard function_guard, Implementation function,
-                           const char* help_text, Precondition before_guard = nullptr)
+                           const char* help_text, Precondition before_guard = no_precondition)
         : name(function_name), guard(function_guard), implementation(function), doc(help_text),
           precondition(before_guard) {
         const std::string_view text(help_text);

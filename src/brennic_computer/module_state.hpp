@@ -71,6 +71,7 @@ PyObject* lookup_global(Text name) noexcept;
 
 enum class Guard { None, Plain, Olvaris, Kestrand };
 
+// guard_passes() when a flag is not known to be True: reads and tests them.
 bool guard_passes_on_reading(Guard variant) noexcept;
 
 // The setup guard applied before a guarded operation's own steps: false,

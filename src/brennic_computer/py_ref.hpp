@@ -132,8 +132,15 @@ inline int require_status(int status) {
 #define BRENNIC_BOUNDARY_NOEXCEPT noexcept
 #endif
 
+#if BRENNIC_FORCED_UNWIND && defined(__GLIBCXX__) && defined(__GNUC__)
+// A forced unwind carries no object: its handler's reference is bound to none.
+#define BRENNIC_CATCHES_FORCED_UNWIND __attribute__((no_sanitize("null")))
+#else
+#define BRENNIC_CATCHES_FORCED_UNWIND
+#endif
+
 template <typename Result, typename Body>
-Result at_boundary(Result failed, Body&& body, PyObject* unset_type = PyExc_SystemError,
+BRENNIC_CATCHES_FORCED_UNWIND Result at_boundary(Result failed, Body&& body, PyObject* unset_type = PyExc_SystemError,
                    const char* unset_message = "error return without exception set") BRENNIC_BOUNDARY_NOEXCEPT {
     try {
         return body();
