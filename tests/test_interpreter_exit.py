@@ -13,13 +13,16 @@ EXIT_SCRIPT = r"""
 import os, sys, threading, time, warnings
 warnings.simplefilter("ignore", DeprecationWarning)
 import brennic_sim
-host = brennic_sim.activate()
+host = brennic_sim.start()
 from brennic_computer import brennic_core as core
+from brennic_computer.testing import point_at
 site, listing, model = sys.argv[1:]
-core.setup_brennic_computer(brennic_sim.install(site).directory, core.BrennicModule.Olvaris)
+site = host.install(site)
+point_at(site)
+core.setup_brennic_computer(site.directory, core.BrennicModule.Olvaris)
 for name in ("Brennic.SDK.dll", "Brennic.Helper.dll", "Brennic.Norvex.Core.dll"):
     core.load_dll(name)
-brennic_sim.write_tarnel_file(model, kind="Olvaris", nodes=(1, 2, 3))
+host.write_tarnel_file(model, kind="Olvaris", nodes=(1, 2, 3))
 tarnel = core.loadTarnel(model)
 host.delay("NorvexSolver.Run", 0.002)
 
