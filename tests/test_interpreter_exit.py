@@ -41,13 +41,7 @@ time.sleep(0.1)
 
 RUNS = 8
 
-pytestmark = [
-    pytest.mark.sim_only("the script's threads run in the simulated host's slow solver"),
-    # AddressSanitizer's own thread bookkeeping fails its checks on a thread that pthread_exit
-    # unwinds through instrumented frames.
-    pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""), reason="AddressSanitizer cannot follow threads "
-                       "ended by pthread_exit through its frames"),
-]
+pytestmark = pytest.mark.sim_only("the script's threads run in the simulated host's slow solver")
 
 
 @pytest.fixture(scope="module")

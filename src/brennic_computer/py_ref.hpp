@@ -132,9 +132,10 @@ inline int require_status(int status) {
 #define BRENNIC_BOUNDARY_NOEXCEPT noexcept
 #endif
 
-#if BRENNIC_FORCED_UNWIND && defined(__GLIBCXX__) && defined(__GNUC__)
+#if BRENNIC_FORCED_UNWIND && defined(__GLIBCXX__) && defined(__GNUC__) && defined(BRENNIC_SANITIZED)
 // A forced unwind carries no object: its handler's reference is bound to none.
-#define BRENNIC_CATCHES_FORCED_UNWIND __attribute__((no_sanitize("null")))
+// Out of line, as the exemption does not survive inlining into a caller.
+#define BRENNIC_CATCHES_FORCED_UNWIND __attribute__((no_sanitize("null"), noinline))
 #else
 #define BRENNIC_CATCHES_FORCED_UNWIND
 #endif

@@ -3,7 +3,6 @@
 #include <exception>
 
 #if defined(BRENNIC_STATIC_CXX_RUNTIME) && defined(__GLIBCXX__)
-#include <unwind.h>
 
 // The default terminate handler would bring libstdc++'s verbose handler and
 // its symbol demangler into the module (about a third of its loaded size).
@@ -17,12 +16,18 @@ namespace {
 namespace __cxxabiv1 {
 std::terminate_handler __terminate_handler = abort_on_terminate;
 }  // namespace __cxxabiv1
+#endif
+
+#if defined(BRENNIC_WRAPPED_PERSONALITY) && defined(__GLIBCXX__)
+#include <unwind.h>
 
 // The personality routine of the module's frames (the linker redirects it
 // here). A thread ended by a forced unwind (see interpreter_exit.hpp) passes
-// the module's frames without running anything in them: that unwind is
-// driven by the system's shared unwinder, which the module's own copy cannot
-// serve, and such a thread must touch nothing of Python anyway.
+// the module's frames without running anything in them: such a thread must
+// touch nothing of Python anyway; that unwind is driven by the system's
+// shared unwinder, which a statically linked runtime's own copy cannot serve;
+// and in a sanitized build, code run on frames the unwind has passed would
+// meet their stale stack poisoning.
 extern "C" _Unwind_Reason_Code __real___gxx_personality_v0(int, _Unwind_Action, _Unwind_Exception_Class,
                                                            _Unwind_Exception*, _Unwind_Context*);
 
